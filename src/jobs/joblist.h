@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace jobs {
+
+// One row of the job list. The caption is the file's full path exactly as it
+// was given; the cells are text as the list shows them.
+struct JobRow {
+    std::string caption;
+    std::string before; // size in bytes when added, decimal
+    std::string after;  // compressed size or "[ERROR]"; empty until a run fills it
+    std::string ratio;  // after as a percentage of before, with "%"
+};
+
+// The rows of the job list, always in caption order, each caption unique
+// without regard to letter case. The window shows them; the run reads and
+// writes their cells by position.
+class JobList final {
+public:
+    struct AddResult {
+        std::size_t added = 0; // rows that were new
+        // Index (into the paths given) of the file that could not be opened;
+        // the paths after it were not tried. npos when all went in.
+        std::size_t failedAt = npos;
+    };
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+    // AddJobFile for every path in turn: a path already listed (without regard
+    // to case, also earlier in the same call) is passed over; otherwise the
+    // file's size is read with a shared read and the row takes its sorted
+    // place. Stops at the first file that cannot be opened, which leaves no
+    // row behind. The rows are merged in one step, so adding n files to m rows
+    // costs O((n + m) log) rather than O(n * m).
+    AddResult addFiles(const std::vector<std::string>& paths);
+
+    // Removes the rows at the given positions (any order, duplicates allowed).
+    void removeRows(std::vector<std::size_t> positions);
+    void clear();
+
+    std::size_t count() const { return m_rows.size(); }
+    bool empty() const { return m_rows.empty(); }
+    const JobRow& row(std::size_t position) const { return m_rows.at(position); }
+    const std::vector<JobRow>& rows() const { return m_rows; }
+
+    // Position of the first row whose caption equals path without regard to
+    // letter case, or npos.
+    std::size_t find(const std::string& path) const;
+
+    void setAfter(std::size_t position, std::string text);
+    void setRatio(std::size_t position, std::string text);
+
+private:
+    std::vector<JobRow> m_rows;
+    // Case-folded caption -> unused; membership answers the duplicate test in
+    // O(1). Positions are found by binary search in caption order.
+    std::unordered_map<std::string, std::size_t> m_index;
+};
+
+// "Cannot open file <path>." as the error box shows it.
+std::string cannotOpenMessage(const std::string& path);
+
+} // namespace jobs

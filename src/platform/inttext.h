@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace platform {
+
+// The framework's integer text rule: any number of leading blanks, then
+// either an optional sign and decimal digits, or without a sign a hexadecimal
+// number introduced by "$", "x", "X", "0x" or "0X". Nothing may follow and the
+// value must fit in 32 bits. nullopt when the text breaks the rule.
+std::optional<std::int32_t> strToInt(std::string_view text);
+
+} // namespace platform

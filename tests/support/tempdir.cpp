@@ -1,0 +1,61 @@
+#include "support/tempdir.h"
+
+#include "platform/filesystem.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+TempDir::TempDir()
+{
+    static std::atomic<unsigned> counter{0};
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path candidate = fs::temp_directory_path()
+            / ("mossvane-test-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+        std::error_code ec;
+        if (fs::create_directory(candidate, ec)) {
+            m_path = platform::withSeparator(candidate.string());
+            return;
+        }
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    // Tests make folders unreadable or read-only; give the rights back first.
+    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+std::string TempDir::file(const std::string& relative, const std::string& content) const
+{
+    const fs::path full = fs::path(m_path) / relative;
+    fs::create_directories(full.parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out << content;
+    if (!out)
+        throw std::runtime_error("cannot write " + full.string());
+    return full.string();
+}
+
+std::string TempDir::dir(const std::string& relative) const
+{
+    const fs::path full = fs::path(m_path) / relative;
+    fs::create_directories(full);
+    return platform::withSeparator(full.string());
+}
+
+} // namespace testsupport

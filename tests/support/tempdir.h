@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder below the system's temporary folder, removed with everything
+// in it when the object goes. path() ends in the separator.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return m_path; }
+
+    // Creates the file (and its parent folders) below path() with the given
+    // content and returns its full path.
+    std::string file(const std::string& relative, const std::string& content = {}) const;
+
+    // Creates the folder (and its parents) below path() and returns its full
+    // path, ending in the separator.
+    std::string dir(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+} // namespace testsupport
