@@ -1,0 +1,246 @@
+#include "platform/profile.h"
+
+#include "platform/atomicfile.h"
+#include "platform/inttext.h"
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// The longest value a read returns; longer values arrive cut, as with the
+// 2048-byte buffer of the Windows profile functions.
+constexpr std::size_t kMaxValueLength = 2047;
+
+#ifdef _WIN32
+constexpr std::string_view kNativeLineEnd = "\r\n";
+#else
+constexpr std::string_view kNativeLineEnd = "\n";
+#endif
+
+struct Line {
+    std::string text; // without its line end
+    std::string end;  // "\n", "\r\n" or empty for a last line without one
+};
+
+enum class LineKind { Other, Section, Key };
+
+struct Parsed {
+    LineKind kind = LineKind::Other;
+    std::string_view name;  // section or key name, trimmed
+    std::string_view value; // key value, trimmed and unquoted
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (asciiLower(a[i]) != asciiLower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+std::vector<Line> splitLines(std::string_view content)
+{
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        const std::size_t nl = content.find('\n', start);
+        if (nl == std::string_view::npos) {
+            lines.push_back({std::string(content.substr(start)), {}});
+            break;
+        }
+        std::size_t textEnd = nl;
+        if (textEnd > start && content[textEnd - 1] == '\r')
+            --textEnd;
+        lines.push_back({std::string(content.substr(start, textEnd - start)),
+                         std::string(content.substr(textEnd, nl + 1 - textEnd))});
+        start = nl + 1;
+    }
+    return lines;
+}
+
+Parsed parseLine(std::string_view text, bool first)
+{
+    // Editors such as Notepad put a byte order mark in front of the first line.
+    if (first && text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
+    const std::string_view t = trim(text);
+    Parsed p;
+    if (t.empty() || t.front() == ';')
+        return p;
+    if (t.front() == '[') {
+        std::string_view name = t.substr(1);
+        const std::size_t close = name.find(']');
+        if (close != std::string_view::npos)
+            name = name.substr(0, close);
+        p.kind = LineKind::Section;
+        p.name = trim(name);
+        return p;
+    }
+    const std::size_t eq = t.find('=');
+    if (eq == std::string_view::npos)
+        return p;
+    p.name = trim(t.substr(0, eq));
+    if (p.name.empty())
+        return p;
+    p.kind = LineKind::Key;
+    std::string_view value = trim(t.substr(eq + 1));
+    // A value in matching quotes is read without them, as Windows does.
+    if (value.size() >= 2 && value.front() == value.back()
+        && (value.front() == '"' || value.front() == '\''))
+        value = value.substr(1, value.size() - 2);
+    p.value = value;
+    return p;
+}
+
+std::optional<std::string> findValue(std::string_view content, std::string_view section,
+                                     std::string_view key)
+{
+    const std::vector<Line> lines = splitLines(content);
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Parsed p = parseLine(lines[i].text, i == 0);
+        if (p.kind == LineKind::Section) {
+            // Only the first section of that name counts.
+            if (sectionSeen)
+                return std::nullopt;
+            inSection = sameName(p.name, section);
+            sectionSeen = inSection;
+        } else if (inSection && p.kind == LineKind::Key && sameName(p.name, key)) {
+            return std::string(p.value.substr(0, kMaxValueLength));
+        }
+    }
+    return std::nullopt;
+}
+
+bool hasLineBreak(std::string_view s)
+{
+    return s.find_first_of("\r\n") != std::string_view::npos;
+}
+
+} // namespace
+
+std::string readProfileString(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& def)
+{
+    std::string content;
+    if (readWholeFile(file, content) != ReadResult::Ok)
+        return def;
+    return findValue(content, section, key).value_or(def);
+}
+
+int readProfileInt(const std::string& file, const std::string& section,
+                   const std::string& key, int def)
+{
+    std::string content;
+    if (readWholeFile(file, content) != ReadResult::Ok)
+        return def;
+    const std::optional<std::string> value = findValue(content, section, key);
+    if (!value)
+        return def;
+    return strToInt(*value).value_or(def);
+}
+
+bool writeProfileString(const std::string& file, const std::string& section,
+                        const std::string& key, const std::string& value)
+{
+    // Names and values that could not be read back as written are refused
+    // rather than corrupting the file.
+    if (trim(section).empty() || trim(key).empty() || hasLineBreak(section) || hasLineBreak(key)
+        || hasLineBreak(value) || section.find(']') != std::string::npos
+        || key.find('=') != std::string::npos)
+        return false;
+
+    std::string content;
+    switch (readWholeFile(file, content)) {
+    case ReadResult::Ok:
+        break;
+    case ReadResult::Missing:
+        content.clear();
+        break;
+    case ReadResult::Failed:
+        // Something is there that we cannot read; writing would lose it.
+        return false;
+    }
+
+    std::string lineEnd(kNativeLineEnd);
+    if (content.find("\r\n") != std::string::npos)
+        lineEnd = "\r\n";
+    else if (content.find('\n') != std::string::npos)
+        lineEnd = "\n";
+
+    std::vector<Line> lines = splitLines(content);
+    std::optional<std::size_t> header;
+    std::optional<std::size_t> lastKey;
+    std::optional<std::size_t> match;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const Parsed p = parseLine(lines[i].text, i == 0);
+        if (p.kind == LineKind::Section) {
+            if (header)
+                break;
+            if (sameName(p.name, section))
+                header = i;
+        } else if (header && p.kind == LineKind::Key) {
+            lastKey = i;
+            if (sameName(p.name, key)) {
+                match = i;
+                break;
+            }
+        }
+    }
+
+    const auto insertAt = [&](std::size_t pos, Line line) {
+        if (pos > 0 && lines[pos - 1].end.empty())
+            lines[pos - 1].end = lineEnd;
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(pos), std::move(line));
+    };
+
+    if (match) {
+        // Keep the key as the file spells it; only the value changes.
+        const std::string_view t = trim(lines[*match].text);
+        const std::string_view oldKey = trim(t.substr(0, t.find('=')));
+        lines[*match].text = std::string(oldKey) + "=" + value;
+    } else if (header) {
+        insertAt(lastKey.value_or(*header) + 1, {key + "=" + value, lineEnd});
+    } else {
+        insertAt(lines.size(), {"[" + section + "]", lineEnd});
+        insertAt(lines.size(), {key + "=" + value, lineEnd});
+    }
+
+    std::string out;
+    out.reserve(content.size() + key.size() + value.size() + section.size() + 8);
+    for (const Line& line : lines) {
+        out += line.text;
+        out += line.end;
+    }
+    return replaceFileAtomically(file, out);
+}
+
+} // namespace platform
