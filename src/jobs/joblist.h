@@ -22,23 +22,32 @@ struct JobRow {
 // writes their cells by position.
 class JobList final {
 public:
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
     struct AddResult {
         std::size_t added = 0; // rows that were new
         // Index (into the paths given) of the file that could not be opened;
         // the paths after it were not tried. npos when all went in.
         std::size_t failedAt = npos;
     };
-    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
     // AddJobFile for every path in turn: a path already listed (without regard
     // to case, also earlier in the same call) is passed over; otherwise the
     // file's size is read with a shared read and the row takes its sorted
     // place. Stops at the first file that cannot be opened, which leaves no
-    // row behind. The rows are merged in one step, so adding n files to m rows
-    // costs O((n + m) log) rather than O(n * m).
+    // row behind; the rows added before it stay. The rows are merged in one
+    // step, so adding n files to m rows costs O(n log n + m) rather than
+    // O(n * m).
     AddResult addFiles(const std::vector<std::string>& paths);
 
+    // addFiles, and when a file could not be opened, throws
+    // platform::AppError(cannotOpenMessage(that path)) after the rows before
+    // it went in. Returns the number of rows added.
+    std::size_t addJobFiles(const std::vector<std::string>& paths);
+
     // Removes the rows at the given positions (any order, duplicates allowed).
+    // The other rows keep their order and cells. Throws std::out_of_range,
+    // changing nothing, for a position past the end.
     void removeRows(std::vector<std::size_t> positions);
     void clear();
 
@@ -56,9 +65,11 @@ public:
 
 private:
     std::vector<JobRow> m_rows;
-    // Case-folded caption -> unused; membership answers the duplicate test in
-    // O(1). Positions are found by binary search in caption order.
-    std::unordered_map<std::string, std::size_t> m_index;
+    // Case-folded caption -> the caption as stored. Membership answers the
+    // duplicate test in O(1); the stored spelling is then found by binary
+    // search in caption order (the path asked for may differ from it in case,
+    // and case variants do not sort next to each other).
+    std::unordered_map<std::string, std::string> m_index;
 };
 
 // "Cannot open file <path>." as the error box shows it.
