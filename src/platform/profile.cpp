@@ -200,6 +200,7 @@ bool writeProfileString(const std::string& file, const std::string& section,
     std::optional<std::size_t> header;
     std::optional<std::size_t> lastKey;
     std::optional<std::size_t> match;
+    std::optional<std::size_t> lastFilled;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Parsed p = parseLine(lines[i].text, i == 0);
         if (p.kind == LineKind::Section) {
@@ -207,11 +208,15 @@ bool writeProfileString(const std::string& file, const std::string& section,
                 break;
             if (sameName(p.name, section))
                 header = i;
-        } else if (header && p.kind == LineKind::Key) {
-            lastKey = i;
-            if (sameName(p.name, key)) {
-                match = i;
-                break;
+        } else if (header) {
+            if (!trim(lines[i].text).empty())
+                lastFilled = i;
+            if (p.kind == LineKind::Key) {
+                lastKey = i;
+                if (sameName(p.name, key)) {
+                    match = i;
+                    break;
+                }
             }
         }
     }
@@ -228,7 +233,9 @@ bool writeProfileString(const std::string& file, const std::string& section,
         const std::string_view oldKey = trim(t.substr(0, t.find('=')));
         lines[*match].text = std::string(oldKey) + "=" + value;
     } else if (header) {
-        insertAt(lastKey.value_or(*header) + 1, {key + "=" + value, lineEnd});
+        // After the last key; in a section of comments only, after them, so
+        // that a comment under the header stays there.
+        insertAt(lastKey.value_or(lastFilled.value_or(*header)) + 1, {key + "=" + value, lineEnd});
     } else {
         insertAt(lines.size(), {"[" + section + "]", lineEnd});
         insertAt(lines.size(), {key + "=" + value, lineEnd});

@@ -116,12 +116,9 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
 
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed) {
-        if (!S_ISREG(old.st_mode))
-            return false;
-        if (::access(target.c_str(), W_OK) != 0)
-            return false;
-    }
+    // A folder in the way is left to rename(), which refuses to replace it.
+    if (existed && ::access(target.c_str(), W_OK) != 0)
+        return false;
 
     const std::string folder = folderOf(target);
     const std::size_t slash = target.rfind('/');
@@ -144,7 +141,7 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
 
     Fd fd(raw);
     bool ok = writeAll(fd.get(), content) && ::fsync(fd.get()) == 0;
-    if (ok && existed)
+    if (ok && existed && S_ISREG(old.st_mode))
         ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
     ok = fd.close() && ok;
     if (ok)
