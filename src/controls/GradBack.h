@@ -3,14 +3,15 @@
 // TGradBack: a background control that fills its area with a colour gradient
 // and draws its caption centred on top.
 
+#include <QColor>
 #include <QImage>
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
 
-class QMenu;
 class QPalette;
 class QPainter;
 
@@ -126,7 +127,7 @@ private:
     QString FCaption;
     TColor FFontColor = 0xFF00FF;
     TAlign FAlign = alClient;
-    bool FShowHint = false;
+    bool FShowHint = true;
     QPointer<QMenu> FPopupMenu;
     QPointer<QWidget> FWatchedParent;
     bool FPressed = false;
