@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/drives.h"
+
+#include <QComboBox>
+
+#include <string>
+#include <vector>
+
+// The drive box: the drives a user browses, each with a picture of its kind
+// and its label. It reports a change only when the user chooses a drive other
+// than the one it shows, and once when the window is first shown.
+class TDriveComboBox final : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDriveComboBox(QWidget* parent = nullptr);
+
+    // Fills the box and shows the drive that holds path.
+    void setDrives(std::vector<platform::Drive> drives, const std::string& path);
+    const std::vector<platform::Drive>& drives() const { return m_drives; }
+    // Root of the drive shown ("/", "/media/usb/"); empty when there is none.
+    std::string currentRoot() const;
+
+    // The one report of the drive shown, made when the window is first shown.
+    void reportInitialDrive();
+
+    static QPixmap kindPicture(platform::DriveKind kind);
+
+signals:
+    void driveChanged(const std::string& root);
+
+private:
+    void chosen(int index);
+
+    std::vector<platform::Drive> m_drives;
+    int m_shown = -1;
+};

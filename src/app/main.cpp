@@ -1,0 +1,20 @@
+#include "app/artwork.h"
+#include "app/errorbox.h"
+#include "app/unti_main.h"
+#include "app/version.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setWindowIcon(artwork::logo());
+    app::setApplicationTitleText(QString::fromLatin1(app::kApplicationTitle));
+
+    Tfrm_UZ_main frm_UZ_main;
+    frm_UZ_main.show();
+    return QApplication::exec();
+}

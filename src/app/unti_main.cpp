@@ -1,0 +1,590 @@
+#include "app/unti_main.h"
+
+#include "app/artwork.h"
+#include "app/bevels.h"
+#include "app/drivebox.h"
+#include "app/errorbox.h"
+#include "app/listviews.h"
+#include "app/settings.h"
+#include "app/spinedit.h"
+#include "app/version.h"
+#include "controls/GradBack.h"
+#include "gamedir/folder_dialog_qt.h"
+#include "gamedir/game_directory.h"
+#include "gamedir/folder_picker.h"
+#include "platform/drives.h"
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/pathcase.h"
+#include "platform/selfpath.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kGold(253, 203, 2);
+const QColor kSilver(192, 192, 192);
+const QColor kGray(128, 128, 128);
+constexpr std::uint32_t kGoldValue = 0x02CBFD; // 0x00BBGGRR
+constexpr std::uint32_t kGrayValue = 0x808080;
+constexpr int kGradientLines = 255;
+
+QFont arialFont()
+{
+    QFont f(QStringLiteral("Arial"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
+QFont sansSerifFont()
+{
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
+void setTextColour(QWidget* w, const QColor& colour)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, colour);
+    p.setColor(QPalette::ButtonText, colour);
+    w->setPalette(p);
+}
+
+template <typename T, typename... Args>
+T* place(QWidget* parent, const char* name, QRect geometry, Args&&... args)
+{
+    T* w = new T(std::forward<Args>(args)..., parent);
+    w->setObjectName(QString::fromLatin1(name));
+    w->setGeometry(geometry);
+    return w;
+}
+
+QLabel* label(QWidget* parent, const char* name, QRect geometry, const QString& text, const QColor& colour,
+              Qt::Alignment alignment = Qt::AlignHCenter | Qt::AlignTop)
+{
+    auto* l = place<QLabel>(parent, name, geometry);
+    l->setText(text);
+    l->setFont(sansSerifFont());
+    l->setAlignment(alignment);
+    setTextColour(l, colour);
+    return l;
+}
+
+TGradBack* gradient(QWidget* parent, const char* name, QRect geometry, TGradientStyle style)
+{
+    auto* g = place<TGradBack>(parent, name, geometry);
+    g->setAlign(alNone);
+    g->setGeometry(geometry);
+    g->setGradientStyle(style);
+    g->setBeginColor(kGoldValue);
+    g->setEndColor(kGrayValue);
+    g->setLines(kGradientLines);
+    g->lower();
+    return g;
+}
+
+QToolButton* button(QWidget* parent, const char* name, int top, const QString& caption)
+{
+    auto* b = place<QToolButton>(parent, name, QRect(2, top, 83, 22));
+    QPalette p = b->palette();
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, kGray);
+    b->setPalette(p);
+    b->setText(caption);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+QString fromBytes(const std::string& bytes)
+{
+    return QFile::decodeName(QByteArray::fromStdString(bytes));
+}
+
+std::string toBytes(const QString& text)
+{
+    return QFile::encodeName(text).toStdString();
+}
+
+// A list that keeps showing its selection when it loses the focus.
+void listLook(QAbstractItemView* view)
+{
+    QPalette p = view->palette();
+    p.setColor(QPalette::Base, kSilver);
+    for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+        p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
+    view->setPalette(p);
+}
+
+} // namespace
+
+Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_settingsFile(settingsFile.empty() ? app::settingsPath() : std::move(settingsFile))
+    , m_browser(*this, *this)
+{
+    setObjectName(QStringLiteral("frm_UZ_main"));
+    setWindowTitle(QString::fromLatin1(app::kMainCaption));
+    setApplicationTitle(app::applicationTitle());
+    setFixedSize(593, 359);
+    setFont(arialFont());
+    QPalette p = palette();
+    p.setColor(QPalette::Window, kSilver);
+    setPalette(p);
+    setAutoFillBackground(true);
+
+    pnl_Banner = place<TBevelPanel>(this, "pnl_Banner", QRect(0, 0, 73, 359), true);
+    pnl_Filez = place<TBevelPanel>(this, "pnl_Filez", QRect(73, 0, 433, 359), false);
+    pnl_Ctrls = place<TBevelPanel>(this, "pnl_Ctrls", QRect(506, 0, 87, 359), true);
+    buildBanner();
+    buildCentre();
+    buildButtons();
+    buildMenus();
+
+    setTabOrder(lv_FileExplorer, lv_Files);
+    setTabOrder(lv_Files, dcb_Drive);
+    setTabOrder(dcb_Drive, se_MaxThreads);
+
+    dbd_UTDir = new gamedir::FolderDialog(this);
+    dbd_UTDir->setObjectName(QStringLiteral("dbd_UTDir"));
+
+    run([this] { FormCreate(); });
+}
+
+Tfrm_UZ_main::~Tfrm_UZ_main()
+{
+    if (m_running)
+        QApplication::restoreOverrideCursor();
+}
+
+void Tfrm_UZ_main::buildBanner()
+{
+    GradBack2 = gradient(pnl_Banner, "GradBack2", QRect(2, 2, 69, 355), gsVertical);
+
+    Image1 = place<QLabel>(pnl_Banner, "Image1", QRect(12, 8, 48, 48));
+    Image1->setAlignment(Qt::AlignCenter);
+    Image1->setPixmap(artwork::logo());
+    Image2 = place<QLabel>(pnl_Banner, "Image2", QRect(3, 58, 67, 253));
+    Image2->setPixmap(artwork::bannerPicture());
+
+    lbl_Version = label(pnl_Banner, "lbl_Version", QRect(0, 312, 73, 13), QString(), kGold);
+    Bevel5 = place<TBevel>(pnl_Banner, "Bevel5", QRect(1, 327, 70, 2), TBevel::Style::Raised);
+    Label2 = label(pnl_Banner, "Label2", QRect(0, 328, 73, 13), QStringLiteral("written by"), kGold);
+    Label1 = label(pnl_Banner, "Label1", QRect(2, 342, 69, 13), QStringLiteral("moss & vane"), kGold);
+    Label1->setToolTip(QStringLiteral("Mossvane is made by players, for players, mappers and server admins"));
+}
+
+void Tfrm_UZ_main::buildCentre()
+{
+    gb_CurrentDirectory = gradient(pnl_Filez, "gb_CurrentDirectory", QRect(0, 0, 433, 19), gsHorizontal);
+    lbl_CurrenDir = place<QLabel>(pnl_Filez, "lbl_CurrenDir", QRect(2, 2, 372, 15));
+    lbl_CurrenDir->setText(QStringLiteral("..."));
+    lbl_CurrenDir->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lbl_CurrenDir->setTextFormat(Qt::PlainText);
+
+    dcb_Drive = place<TDriveComboBox>(pnl_Filez, "dcb_Drive", QRect(376, 0, 57, 20));
+    QPalette dp = dcb_Drive->palette();
+    dp.setColor(QPalette::Base, kSilver);
+    dp.setColor(QPalette::Button, kSilver);
+    dcb_Drive->setPalette(dp);
+    dcb_Drive->setDrives(platform::listDrives(), platform::currentDirectory());
+    connect(dcb_Drive, &TDriveComboBox::driveChanged, this,
+            [this](const std::string& root) { run([&] { m_browser.dcb_DriveChange(root); }); });
+
+    Bevel3 = place<TBevel>(pnl_Filez, "Bevel3", QRect(0, 19, 433, 2), TBevel::Style::Lowered);
+
+    lv_FileExplorer = place<TExplorerListView>(pnl_Filez, "lv_FileExplorer", QRect(0, 21, 433, 152));
+    m_explorerModel = new ExplorerModel(this);
+    lv_FileExplorer->setModel(m_explorerModel);
+    listLook(lv_FileExplorer);
+    connect(lv_FileExplorer, &TExplorerListView::clickedAnywhere, this,
+            [this] { run([&] { m_browser.lv_FileExplorerClick(); }); });
+    connect(lv_FileExplorer, &TExplorerListView::doubleClickedAnywhere, this,
+            [this] { run([&] { m_browser.lv_FileExplorerDblClick(); }); });
+    connect(lv_FileExplorer, &TExplorerListView::keyDown, this,
+            [this](int key) { run([&] { m_browser.lv_FileExplorerKeyDown(key); }); });
+
+    Bevel6 = place<TBevel>(pnl_Filez, "Bevel6", QRect(0, 173, 433, 2), TBevel::Style::Lowered);
+
+    lv_Files = place<TJobListView>(pnl_Filez, "lv_Files", QRect(0, 175, 433, 184));
+    m_jobModel = new JobListModel(m_jobs, this);
+    lv_Files->setModel(m_jobModel);
+    applyJobColumns(*lv_Files);
+    listLook(lv_Files);
+    connect(lv_Files->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { run([&] { lv_FilesChange(); }); });
+    connect(lv_Files->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { run([&] { lv_FilesChange(); }); });
+    connect(m_jobModel, &QAbstractItemModel::dataChanged, this, [this] { run([&] { lv_FilesChange(); }); });
+    connect(lv_Files, &TJobListView::keyDown, this, [this](int key) { run([&] { lv_FilesKeyDown(key); }); });
+}
+
+void Tfrm_UZ_main::buildButtons()
+{
+    GradBack1 = gradient(pnl_Ctrls, "GradBack1", QRect(2, 2, 83, 355), gsVertical);
+
+    btn_AddFile = button(pnl_Ctrls, "btn_AddFile", 2, QStringLiteral("Add file(s)"));
+    btn_RemoveFile = button(pnl_Ctrls, "btn_RemoveFile", 24, QStringLiteral("Remove file(s)"));
+    bvl_1 = place<TBevel>(pnl_Ctrls, "bvl_1", QRect(1, 46, 84, 2), TBevel::Style::Raised);
+    btn_Comprez = button(pnl_Ctrls, "btn_Comprez", 48, QStringLiteral("Comprez"));
+    btn_Abort = button(pnl_Ctrls, "btn_Abort", 48, QStringLiteral("Abort all"));
+    Bevel2 = place<TBevel>(pnl_Ctrls, "Bevel2", QRect(1, 70, 84, 2), TBevel::Style::Raised);
+    lbl_MaxThreads = label(pnl_Ctrls, "lbl_MaxThreads", QRect(0, 72, 83, 13), QStringLiteral("max threads"), kGray);
+    se_MaxThreads = place<TRxSpinEdit>(pnl_Ctrls, "se_MaxThreads", QRect(1, 85, 84, 22));
+    se_MaxThreads->setValue(3);
+    se_MaxThreads->setToolTip(QStringLiteral("3 adviced"));
+    QPalette sp = se_MaxThreads->palette();
+    sp.setColor(QPalette::Base, kSilver);
+    se_MaxThreads->setPalette(sp);
+    btn_UTdir = button(pnl_Ctrls, "btn_UTdir", 107, QStringLiteral("UT location"));
+    Bevel4 = place<TBevel>(pnl_Ctrls, "Bevel4", QRect(1, 129, 84, 2), TBevel::Style::Raised);
+    for (int k = 1; k <= 9; ++k) {
+        const QByteArray name = "btn_t" + QByteArray::number(k);
+        QToolButton* b = button(pnl_Ctrls, name.constData(), 131 + 22 * (k - 1), QStringLiteral("thread %1").arg(k));
+        b->setToolTip(QStringLiteral("click to cancel"));
+        b->hide();
+        btn_t[static_cast<std::size_t>(k - 1)] = b;
+    }
+    Bevel1 = place<TBevel>(pnl_Ctrls, "Bevel1", QRect(1, 333, 84, 2), TBevel::Style::Raised);
+    btn_Exit = button(pnl_Ctrls, "btn_Exit", 335, QStringLiteral("EXiT"));
+    btn_Exit->setFont(sansSerifFont());
+    setTextColour(btn_Exit, kGold);
+
+    btn_AddFile->setEnabled(false);
+    btn_RemoveFile->setEnabled(false);
+    btn_Comprez->setEnabled(false);
+    btn_Abort->hide();
+
+    connect(btn_AddFile, &QToolButton::clicked, this, [this] { run([&] { m_browser.btn_AddFileClick(); }); });
+    connect(btn_RemoveFile, &QToolButton::clicked, this, [this] { run([&] { btn_RemoveFileClick(); }); });
+    connect(btn_UTdir, &QToolButton::clicked, this, [this] { run([&] { btn_UTdirClick(); }); });
+    connect(btn_Exit, &QToolButton::clicked, this, [this] { run([&] { btn_ExitClick(); }); });
+}
+
+void Tfrm_UZ_main::buildMenus()
+{
+    pm_FileExplorer = new QMenu(this);
+    pm_FileExplorer->setObjectName(QStringLiteral("pm_FileExplorer"));
+    Addfiles1 = pm_FileExplorer->addAction(QStringLiteral("Add file(s)"));
+    Addfiles1->setObjectName(QStringLiteral("Addfiles1"));
+    Refreshdirectory1 = pm_FileExplorer->addAction(QStringLiteral("Refresh directory"));
+    Refreshdirectory1->setObjectName(QStringLiteral("Refreshdirectory1"));
+    Refreshdirectory1->setShortcut(QKeySequence(Qt::Key_F5));
+    Refreshdirectory1->setShortcutContext(Qt::WidgetShortcut);
+    Refreshdirectory1->setShortcutVisibleInContextMenu(true);
+    lv_FileExplorer->addAction(Refreshdirectory1);
+    lv_FileExplorer->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lv_FileExplorer, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pm_FileExplorer->popup(lv_FileExplorer->viewport()->mapToGlobal(at)); });
+    connect(Addfiles1, &QAction::triggered, this, [this] { run([&] { m_browser.btn_AddFileClick(); }); });
+    connect(Refreshdirectory1, &QAction::triggered, this,
+            [this] { run([&] { m_browser.Refreshdirectory1Click(); }); });
+
+    pm_Files = new QMenu(this);
+    pm_Files->setObjectName(QStringLiteral("pm_Files"));
+    Removefiles1 = pm_Files->addAction(QStringLiteral("Remove file(s)"));
+    Removefiles1->setObjectName(QStringLiteral("Removefiles1"));
+    Removefiles1->setShortcut(QKeySequence(Qt::Key_Delete));
+    Removefiles1->setShortcutContext(Qt::WidgetShortcut);
+    Removefiles1->setShortcutVisibleInContextMenu(true);
+    lv_Files->addAction(Removefiles1);
+    Removeallfiles1 = pm_Files->addAction(QStringLiteral("Remove all files"));
+    Removeallfiles1->setObjectName(QStringLiteral("Removeallfiles1"));
+    lv_Files->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lv_Files, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { pm_Files->popup(lv_Files->viewport()->mapToGlobal(at)); });
+    connect(Removefiles1, &QAction::triggered, this, [this] { run([&] { btn_RemoveFileClick(); }); });
+    connect(Removeallfiles1, &QAction::triggered, this, [this] { run([&] { Removeallfiles1Click(); }); });
+}
+
+template <typename Handler>
+void Tfrm_UZ_main::run(Handler&& handler)
+{
+    app::guarded(this, std::forward<Handler>(handler));
+}
+
+void Tfrm_UZ_main::setApplicationTitle(const QString& title)
+{
+    app::setApplicationTitleText(title);
+    setWindowIconText(title);
+}
+
+// ---- Start-up and shutdown ----------------------------------------------
+
+void Tfrm_UZ_main::FormCreate()
+{
+    setAcceptDrops(true);
+    SlotButtons = btn_t;
+    lbl_Version->setText(QStringLiteral("version %1").arg(app::kVersion));
+}
+
+void Tfrm_UZ_main::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shown)
+        return;
+    m_shown = true;
+    // The drive box reports its drive first; the first listing then replaces it.
+    QTimer::singleShot(0, this, [this] {
+        run([&] { dcb_Drive->reportInitialDrive(); });
+        run([&] { FormShow(); });
+    });
+}
+
+void Tfrm_UZ_main::FormShow()
+{
+    const app::Settings settings = app::readSettings(m_settingsFile);
+    gamedir::UTDir = settings.utdir;
+    se_MaxThreads->setValue(settings.maxThreads);
+    if (gamedir::UTDir.empty())
+        gamedir::ReadUTDirFromRegistry();
+    const std::string first = gamedir::UTDir.empty() ? platform::programDirectory() : gamedir::UTDir;
+    m_browser.ListDirectory(platform::caseForFirstListing(first));
+}
+
+bool Tfrm_UZ_main::FormClose()
+{
+    bool written = false;
+    run([&] {
+        app::writeSettings(m_settingsFile, {gamedir::UTDir, se_MaxThreads->value()});
+        written = true;
+    });
+    return written;
+}
+
+void Tfrm_UZ_main::closeEvent(QCloseEvent* event)
+{
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void Tfrm_UZ_main::btn_ExitClick()
+{
+    close();
+}
+
+void Tfrm_UZ_main::btn_UTdirClick()
+{
+    gamedir::pickGameDirectory(*dbd_UTDir);
+}
+
+// ---- Window states ------------------------------------------------------
+
+void Tfrm_UZ_main::applyRunningState()
+{
+    btn_Comprez->hide();
+    btn_Abort->show();
+    btn_Abort->setEnabled(true);
+    if (!m_running)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_running = true;
+    for (QWidget* w : std::initializer_list<QWidget*>{lv_FileExplorer, lv_Files, btn_AddFile, btn_RemoveFile,
+                                                      btn_UTdir, btn_Exit, dcb_Drive})
+        w->setEnabled(false);
+}
+
+void Tfrm_UZ_main::applyIdleState()
+{
+    btn_Abort->hide();
+    btn_Comprez->show();
+    btn_Comprez->setEnabled(!m_jobs.empty());
+    for (QWidget* w : std::initializer_list<QWidget*>{lv_FileExplorer, lv_Files, btn_AddFile, btn_RemoveFile,
+                                                      btn_UTdir, btn_Exit, dcb_Drive})
+        w->setEnabled(true);
+    for (QToolButton* b : btn_t)
+        b->hide();
+    if (m_running)
+        QApplication::restoreOverrideCursor();
+    m_running = false;
+}
+
+// ---- Job list -----------------------------------------------------------
+
+std::vector<std::size_t> Tfrm_UZ_main::selectedJobRows() const
+{
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& i : lv_Files->selectionModel()->selectedRows())
+        rows.push_back(static_cast<std::size_t>(i.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Tfrm_UZ_main::addJobFiles(const std::vector<std::string>& paths)
+{
+    // Keep the selection across the rebuild of the view.
+    std::vector<std::string> selected;
+    for (std::size_t row : selectedJobRows())
+        selected.push_back(m_jobs.row(row).caption);
+
+    m_jobModel->beginChange();
+    const jobs::JobList::AddResult result = m_jobs.addFiles(paths);
+    m_jobModel->endChange();
+
+    QItemSelection reselect;
+    for (const std::string& caption : selected) {
+        const QModelIndex i = m_jobModel->index(static_cast<int>(m_jobs.find(caption)), 0);
+        reselect.select(i, i);
+    }
+    lv_Files->selectionModel()->select(reselect, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    if (result.added > 0)
+        lv_FilesInsert();
+    lv_FilesChange();
+    if (result.failedAt != jobs::JobList::npos)
+        throw platform::AppError(jobs::cannotOpenMessage(paths[result.failedAt]));
+}
+
+void Tfrm_UZ_main::AddJobFile(const std::string& path)
+{
+    addJobFiles({path});
+}
+
+void Tfrm_UZ_main::removeJobRows(std::vector<std::size_t> rows)
+{
+    m_jobModel->beginChange();
+    m_jobs.removeRows(std::move(rows));
+    m_jobModel->endChange();
+    if (!m_running)
+        btn_Comprez->setEnabled(!m_jobs.empty());
+    lv_FilesChange();
+}
+
+void Tfrm_UZ_main::btn_RemoveFileClick()
+{
+    if (m_jobs.empty())
+        return;
+    std::vector<std::size_t> rows = selectedJobRows();
+    if (!rows.empty())
+        removeJobRows(std::move(rows));
+    else if (!m_running)
+        btn_Comprez->setEnabled(true);
+}
+
+void Tfrm_UZ_main::Removeallfiles1Click()
+{
+    if (m_jobs.empty())
+        return;
+    lv_Files->selectAll();
+    btn_RemoveFileClick();
+}
+
+void Tfrm_UZ_main::lv_FilesChange()
+{
+    if (m_running)
+        return;
+    btn_RemoveFile->setEnabled(lv_Files->selectionModel()->hasSelection());
+    btn_Comprez->setEnabled(!m_jobs.empty());
+}
+
+void Tfrm_UZ_main::lv_FilesInsert()
+{
+    if (m_running)
+        return;
+    btn_Comprez->setEnabled(!m_jobs.empty());
+}
+
+void Tfrm_UZ_main::lv_FilesKeyDown(int key)
+{
+    constexpr int kDelete = 46;
+    if (key == kDelete)
+        btn_RemoveFileClick();
+}
+
+// ---- Dropped files ------------------------------------------------------
+
+namespace {
+
+bool carriesLocalFiles(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls())
+        return false;
+    const QList<QUrl> urls = mime->urls();
+    return std::any_of(urls.begin(), urls.end(), [](const QUrl& u) { return u.isLocalFile(); });
+}
+
+} // namespace
+
+void Tfrm_UZ_main::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (carriesLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void Tfrm_UZ_main::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (carriesLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void Tfrm_UZ_main::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile())
+            paths.push_back(toBytes(url.toLocalFile()));
+    }
+    event->acceptProposedAction();
+    run([&] { WMDropFiles(paths); });
+}
+
+void Tfrm_UZ_main::WMDropFiles(const std::vector<std::string>& paths)
+{
+    if (m_running || paths.empty())
+        return;
+    addJobFiles(paths);
+}
+
+// ---- Directory list -----------------------------------------------------
+
+void Tfrm_UZ_main::showEntries(const std::vector<browser::Entry>& entries)
+{
+    // Entries flow in columns as wide as the longest caption, so none is cut.
+    const QFontMetrics metrics(lv_FileExplorer->font());
+    int widest = 0;
+    for (const browser::Entry& e : entries)
+        widest = std::max(widest, metrics.horizontalAdvance(fromBytes(e.caption)));
+    const int iconAndPadding = lv_FileExplorer->iconSize().width() + 12;
+    const QSize itemSize(widest + iconAndPadding, std::max(lv_FileExplorer->iconSize().height(), metrics.height()) + 2);
+    m_explorerModel->setEntries(entries, itemSize);
+}
+
+void Tfrm_UZ_main::setCurrentDirLabel(const std::string& dir)
+{
+    lbl_CurrenDir->setText(fromBytes(dir));
+}
+
+std::vector<std::size_t> Tfrm_UZ_main::selectedEntries() const
+{
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& i : lv_FileExplorer->selectionModel()->selectedIndexes())
+        rows.push_back(static_cast<std::size_t>(i.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void Tfrm_UZ_main::setAddFileEnabled(bool enabled)
+{
+    btn_AddFile->setEnabled(enabled);
+}

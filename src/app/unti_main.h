@@ -1,0 +1,143 @@
+#pragma once
+
+#include "browser/directory_browser.h"
+#include "jobs/joblist.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TBevel;
+class TBevelPanel;
+class TDriveComboBox;
+class TExplorerListView;
+class TGradBack;
+class TJobListView;
+class TRxSpinEdit;
+class ExplorerModel;
+class JobListModel;
+
+namespace gamedir {
+class FolderDialog;
+}
+
+// The main window: it owns the controls, the job list and the directory
+// browser, and forwards the controls' events to them.
+class Tfrm_UZ_main final : public QWidget, private browser::BrowserView, private browser::JobSink {
+    Q_OBJECT
+public:
+    // settingsFile: where the settings live; empty means "Mossvane.ini" beside
+    // the program.
+    explicit Tfrm_UZ_main(std::string settingsFile = {}, QWidget* parent = nullptr);
+    ~Tfrm_UZ_main() override;
+
+    // The two window states. The run switches between them.
+    void applyIdleState();
+    void applyRunningState();
+    bool isRunning() const { return m_running; }
+
+    void setApplicationTitle(const QString& title);
+
+    // Adds one file to the job list (see addJobFiles).
+    void AddJobFile(const std::string& path);
+
+    const jobs::JobList& jobList() const { return m_jobs; }
+    const browser::DirectoryBrowser& directoryBrowser() const { return m_browser; }
+    const std::string& settingsFile() const { return m_settingsFile; }
+    std::array<QToolButton*, 9> SlotButtons{};
+
+    // Controls, named as the layout names them.
+    TBevelPanel* pnl_Banner = nullptr;
+    TBevelPanel* pnl_Filez = nullptr;
+    TBevelPanel* pnl_Ctrls = nullptr;
+    TGradBack* GradBack1 = nullptr;
+    TGradBack* GradBack2 = nullptr;
+    TGradBack* gb_CurrentDirectory = nullptr;
+    QLabel* Image1 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* lbl_Version = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* lbl_CurrenDir = nullptr;
+    QLabel* lbl_MaxThreads = nullptr;
+    TDriveComboBox* dcb_Drive = nullptr;
+    TExplorerListView* lv_FileExplorer = nullptr;
+    TJobListView* lv_Files = nullptr;
+    QToolButton* btn_AddFile = nullptr;
+    QToolButton* btn_RemoveFile = nullptr;
+    QToolButton* btn_Comprez = nullptr;
+    QToolButton* btn_Abort = nullptr;
+    QToolButton* btn_UTdir = nullptr;
+    QToolButton* btn_Exit = nullptr;
+    std::array<QToolButton*, 9> btn_t{};
+    TRxSpinEdit* se_MaxThreads = nullptr;
+    TBevel* Bevel1 = nullptr;
+    TBevel* Bevel2 = nullptr;
+    TBevel* Bevel3 = nullptr;
+    TBevel* Bevel4 = nullptr;
+    TBevel* Bevel5 = nullptr;
+    TBevel* Bevel6 = nullptr;
+    TBevel* bvl_1 = nullptr;
+    QMenu* pm_FileExplorer = nullptr;
+    QMenu* pm_Files = nullptr;
+    QAction* Addfiles1 = nullptr;
+    QAction* Refreshdirectory1 = nullptr;
+    QAction* Removefiles1 = nullptr;
+    QAction* Removeallfiles1 = nullptr;
+    gamedir::FolderDialog* dbd_UTDir = nullptr;
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    bool FormClose();
+    void btn_ExitClick();
+    void btn_UTdirClick();
+    void btn_RemoveFileClick();
+    void Removeallfiles1Click();
+    void lv_FilesChange();
+    void lv_FilesInsert();
+    void lv_FilesKeyDown(int key);
+    void WMDropFiles(const std::vector<std::string>& paths);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    // browser::BrowserView
+    void showEntries(const std::vector<browser::Entry>& entries) override;
+    void setCurrentDirLabel(const std::string& dir) override;
+    std::vector<std::size_t> selectedEntries() const override;
+    void setAddFileEnabled(bool enabled) override;
+    // browser::JobSink: AddJobFile for each path; stops at the first file that
+    // cannot be opened and throws "Cannot open file <path>.".
+    void addJobFiles(const std::vector<std::string>& paths) override;
+
+    void buildBanner();
+    void buildCentre();
+    void buildButtons();
+    void buildMenus();
+    std::vector<std::size_t> selectedJobRows() const;
+    void removeJobRows(std::vector<std::size_t> rows);
+    // Runs a handler behind the error box guard.
+    template <typename Handler>
+    void run(Handler&& handler);
+
+    std::string m_settingsFile;
+    jobs::JobList m_jobs;
+    browser::DirectoryBrowser m_browser;
+    ExplorerModel* m_explorerModel = nullptr;
+    JobListModel* m_jobModel = nullptr;
+    bool m_running = false;
+    bool m_shown = false;
+};
