@@ -1,0 +1,100 @@
+#include "platform/drives.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+namespace platform {
+
+namespace {
+
+DriveKind kindOf(UINT type)
+{
+    switch (type) {
+    case DRIVE_REMOVABLE:
+        return DriveKind::Removable;
+    case DRIVE_REMOTE:
+        return DriveKind::Network;
+    case DRIVE_CDROM:
+        return DriveKind::CdRom;
+    case DRIVE_RAMDISK:
+        return DriveKind::RamDisk;
+    default:
+        return DriveKind::Fixed;
+    }
+}
+
+// mpr.dll is loaded only when a network drive asks for its name, so that the
+// program needs no import of it.
+std::string networkName(const std::string& name)
+{
+    using GetConnection = DWORD(WINAPI*)(LPCSTR, LPSTR, LPDWORD);
+    const HMODULE mpr = LoadLibraryA("mpr.dll");
+    if (!mpr)
+        return {};
+    std::string result;
+    const auto proc = reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionA"));
+    if (proc) {
+        const auto getConnection = reinterpret_cast<GetConnection>(proc);
+        char buffer[MAX_PATH * 2] = {};
+        DWORD size = sizeof buffer;
+        if (getConnection(name.c_str(), buffer, &size) == NO_ERROR)
+            result = buffer;
+    }
+    FreeLibrary(mpr);
+    return result;
+}
+
+std::string volumeLabel(const std::string& root)
+{
+    char label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0))
+        return {};
+    return label;
+}
+
+} // namespace
+
+std::vector<Drive> listDrives()
+{
+    std::vector<Drive> drives;
+    const DWORD needed = GetLogicalDriveStringsA(0, nullptr);
+    if (needed == 0)
+        return drives;
+    std::string buffer(needed + 1, '\0');
+    const DWORD got = GetLogicalDriveStringsA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (got == 0 || got > buffer.size())
+        return drives;
+
+    // An empty card reader or CD drive must not raise the "no disk" box.
+    const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    for (const char* p = buffer.c_str(); *p; p += std::char_traits<char>::length(p) + 1) {
+        const std::string systemRoot = p;
+        const UINT type = GetDriveTypeA(systemRoot.c_str());
+        if (type == DRIVE_NO_ROOT_DIR)
+            continue;
+        Drive drive;
+        drive.root = systemRoot;
+        for (char& c : drive.root) {
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        }
+        drive.name = drive.root.substr(0, 2);
+        drive.kind = kindOf(type);
+        if (drive.kind == DriveKind::Network) {
+            drive.label = networkName(drive.name);
+        } else if (!(drive.kind == DriveKind::Removable && (drive.name == "a:" || drive.name == "b:"))) {
+            // A floppy drive is not asked: that would spin it up every time.
+            drive.label = volumeLabel(systemRoot);
+        }
+        drives.push_back(std::move(drive));
+    }
+    SetErrorMode(oldMode);
+    return drives;
+}
+
+} // namespace platform
