@@ -18,7 +18,8 @@ inline constexpr char kSeparator = '/';
 // True for the separator, and on Windows also for '/' and ':'.
 bool isSeparator(char c);
 
-// The directory path with a separator at its end (unchanged when it has one).
+// The directory path with a separator at its end (unchanged when it has one,
+// and when it is empty: an empty path names no folder).
 std::string withSeparator(std::string dir);
 
 // True when dir (ending in the separator) is the root of the file system
@@ -43,8 +44,8 @@ struct DirEntry {
 
 // Every entry of dir, hidden and system entries included, in the order the
 // file system reports them. "." and ".." are reported as the Windows
-// enumeration does: in every folder but the root. nullopt when dir cannot be
-// opened.
+// enumeration does: in every folder but the root. A symbolic link to a folder
+// counts as a folder. nullopt when dir cannot be opened.
 std::optional<std::vector<DirEntry>> enumerateDirectory(const std::string& dir);
 
 // The first entry of dir whose name equals name without regard to letter case

@@ -3,7 +3,10 @@
 #include <string>
 
 // A Windows profile (INI) file: [section] headers and key=value lines. Section
-// and key names match without regard to letter case.
+// and key names match without regard to letter case (A-Z only). As with the
+// Windows profile functions, blanks around names and values are dropped, a
+// value in matching quotes loses them, lines starting with ';' are comments,
+// and only the first section of a name and its first key of a name count.
 namespace platform {
 
 // The value, cut to 2047 characters, or def when the file, section or key is
@@ -17,9 +20,14 @@ int readProfileInt(const std::string& file, const std::string& section,
                    const std::string& key, int def);
 
 // Sets the key, keeping every other section, key, comment and line. A new file
-// holds "[section]" and "key=value". The file is replaced atomically: a
-// temporary file in the same folder is written, flushed and renamed over it,
-// so a failure never leaves a half-written file. Returns false on failure.
+// holds "[section]" and "key=value". An existing key is changed in place; a
+// new key goes after the last key of its section, a new section at the end.
+// An existing file keeps its line ends; a new one gets the system's ("\n",
+// on Windows "\r\n"). The file is replaced atomically: a temporary file in
+// the same folder is written, flushed and renamed over it, so a failure never
+// leaves a half-written file. Returns false on failure, also for a section,
+// key or value that could not be read back as written (line breaks, "]" in a
+// section, "=" in a key).
 bool writeProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 
