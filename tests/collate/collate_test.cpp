@@ -1,0 +1,256 @@
+// Names here are UTF-8, as the file system gives them on this platform. The
+// ascending lists were checked against lstrcmpA (run under Wine, with the
+// same names in Windows-1252).
+
+#include "platform/collate.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::caseFoldKey;
+using platform::compareCaptions;
+using platform::equalsIgnoringCase;
+
+using List = std::vector<std::string>;
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+const std::vector<List> &ascendingLists()
+{
+    static const std::vector<List> lists = {
+        // The documented examples.
+        {"ab", "a-b", "aB", "Ab", "A-b", "AB"},
+        {"coop", "co-op", "coopa"},
+        {"its", "it's"},
+        {"x.unr", "-x.unr", "z.unr"},
+        {".u", "[..]", "[_backup]", "[1999]", "[Maps]", "_x.unr", "1.unr", "10.unr", "2.unr", "a b.unr",
+         "a_b.unr", "ab.unr"},
+
+        // Blank and punctuation, then digits, then letters with lower case first.
+        {" x", "!x", "\"x", "#x", "$x", "%x", "&x", "(x", ")x", "*x", ",x", ".x", "/x", ":x", ";x", "?x",
+         "@x", "[x", "\\x", "]x", "^x", "_x", "`x", "{x", "|x", "}x", "~x", "+x", "<x", "=x", ">x", "0x",
+         "1x", "2x", "3x", "4x", "5x", "6x", "7x", "8x", "9x", "ax", "Ax", "bx", "Bx", "mx", "Mx", "wx",
+         "Wx", "'x", "-x", "xx", "Xx", "yx", "Yx", "zx", "Zx"},
+        // Latin-1 and Windows-1252 signs among the ASCII ones.
+        {" x", "\u00A0x", "\tx", "!x", "^x", "_x", "~x", "¡x", "¦x", "¨x", "¯x", "´x", "¸x", "¿x", "˜x",
+         "‘x", "’x", "‚x", "“x", "”x", "„x", "‹x", "›x", "¢x", "£x", "¤x", "¥x", "€x", "+x", "<x", "=x",
+         ">x", "±x", "«x", "»x", "×x", "÷x", "§x", "©x", "¬x", "®x", "°x", "µx", "¶x", "·x", "…x", "†x",
+         "‡x", "•x", "‰x", "0x", "¼x", "½x", "¾x", "1x", "¹x", "2x", "²x", "3x", "³x", "4x"},
+        {"¼", "½", "¾", "1", "1/2", "1/4", "14", "2", "3", "3/4"},
+
+        // An accented letter is its base letter first; accents decide before case.
+        {"ax", "Ax", "ªx", "áx", "Áx", "àx", "Àx", "âx", "Âx", "äx", "Äx", "ãx", "Ãx", "åx", "Åx", "bx"},
+        {"cx", "Cx", "çx", "Çx", "dx", "Dx", "ðx", "Ðx", "ex", "Ex", "éx", "Éx", "èx", "Èx", "êx", "Êx",
+         "ëx", "Ëx", "fx", "Fx", "ƒx", "gx"},
+        {"ix", "Ix", "íx", "Íx", "ìx", "Ìx", "îx", "Îx", "ïx", "Ïx", "jx", "nx", "Nx", "ñx", "Ñx", "ox"},
+        {"ox", "Ox", "ºx", "óx", "Óx", "òx", "Òx", "ôx", "Ôx", "öx", "Öx", "õx", "Õx", "øx", "Øx", "px"},
+        {"rx", "ßx", "sx", "Sx", "šx", "Šx", "þx", "Þx", "tx", "Tx", "™x", "ux", "Ux", "úx", "Úx", "ùx",
+         "Ùx", "ûx", "Ûx", "üx", "Üx", "vx"},
+        {"xx", "yx", "Yx", "ýx", "Ýx", "ÿx", "Ÿx", "zx", "Zx", "žx", "Žx"},
+        {"1", "¹", "2", "²", "3", "³", "a", "A", "ª", "ax", "d", "D", "ð", "dx", "o", "O", "º", "ø", "ox"},
+        {"a", "a-áb", "ab", "a-b", "aB", "a'B", "A-b", "áb", "á-b", "-áb", "Áb"},
+        {"¹E", "1è"},
+        {"t²—", "T2"},
+        {"Za", "zª"},
+        {"Àa", "–à'ª"},
+
+        // Ligatures and the like sort as their spelling.
+        {"ad", "æ", "aE", "Ae", "AE", "aé", "aea", "æb", "af"},
+        {"sr", "ß", "sS", "Ss", "SS", "ßa", "st"},
+        {"t", "ta", "tg", "þ", "tH", "Th", "þa", "ti"},
+        {"od", "œ", "Œ", "of"},
+        {"t", "T", "ta", "tm", "TM", "tma", "tz", "™", "™a"},
+
+        // Hyphens, apostrophes and dashes decide last: one further right sorts
+        // first, at the same place apostrophe, hyphen, en dash, em dash.
+        {"ab", "ab'", "ab-", "a'b", "a'-b", "a-b", "a-'b", "a--b", "a–b", "a—b", "'ab", "-ab", "-a-b",
+         "--ab", "–ab", "aB", "a-B", "-aB", "Ab", "A-b"},
+        {"abc", "abc-", "ab-c", "ab-c-", "a-bc", "a-b-c", "abC", "ab-C", "Abc", "A-bc", "abd", "a-bd"},
+        {"ab-c", "a'bc", "a'b-c", "a-bc-", "a-b'c"},
+        {"", "'", "-", "--", " ", " -", "- ", "a", "-a"},
+        {" ab", "a", "a ", "a  b", "a b", "a.b", "a_b", "ab", "ab "},
+        // Control characters weigh only as tie-breakers, before the apostrophe.
+        {"a b", "a\tb", "a!b", "ab", "a\x01" "b", "a\x1f" "b", "a\x7f" "b"},
+        {"\x01", "—"},
+        {"\x01X", "'X"},
+
+        // Typical game folders.
+        {"[..]", "[_old]", "[maps]", "[Maps]", "[Music]", "[System]", "[Textures]", "Ambient.uax",
+         "AS-Frigate.unr", "Botpack.int", "Botpack.u", "BotPack.u", "Core.u", "CTF-Coret.unr", "CTF-face.unr",
+         "CTF-Face.unr", "CTF-Face][.unr", "CTF-FaceSE.unr", "CTFM-Face.unr", "DM-Curse.unr", "DM-Curse][.unr",
+         "DM-CurseII.unr", "DM-Deck16.unr", "DM-deck16][.unr", "DM-Deck16][.unr", "DM-Deck16][-fix.unr",
+         "DM-Deck17.unr", "DM-Morpheus 2.unr", "DM-Morpheus(2).unr", "DM-Morpheus.unr", "DM-Morpheus.unr.uz",
+         "DM-Morpheus.uz", "DM-Morpheus[2].unr", "DM-Morpheus_v2.unr", "DM-Morpheus2.unr", "DM-Morpheus-v2.unr",
+         "DOM-Cinder.unr", "Engine.u", "mech8.umx", "Mech8.umx", "Soldier.utx", "SoldierSkins.utx",
+         "Soldier-Skins.utx", "UnrealI.u", "UnrealShare.u", "x.unr", "X.unr"},
+
+        // Other characters and bytes that are not UTF-8 sort after the letters by
+        // their bytes.
+        {"zz", "Zz", "\xC3(", "Ā", "Ω", "\xE2\x80", "中", "\xF0\x9F\x98\x80", "\xFF"},
+        {"é", "zz", "\xC3", "\xC3" "a", "\xC3\xC3\xA9"},
+    };
+    return lists;
+}
+
+TEST(CompareCaptions, ListsAreAscending)
+{
+    for (const List &list : ascendingLists()) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            EXPECT_EQ(compareCaptions(list[i], list[i]), 0) << list[i];
+            for (std::size_t j = i + 1; j < list.size(); ++j) {
+                EXPECT_LT(compareCaptions(list[i], list[j]), 0) << "\"" << list[i] << "\" < \"" << list[j] << "\"";
+                EXPECT_GT(compareCaptions(list[j], list[i]), 0) << "\"" << list[j] << "\" > \"" << list[i] << "\"";
+            }
+        }
+    }
+}
+
+TEST(CompareCaptions, SortingRestoresEachList)
+{
+    std::mt19937 random(1999);
+    for (const List &list : ascendingLists()) {
+        List shuffled = list;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        std::sort(shuffled.begin(), shuffled.end(),
+                  [](const std::string &a, const std::string &b) { return compareCaptions(a, b) < 0; });
+        EXPECT_EQ(shuffled, list);
+    }
+}
+
+// Names that lstrcmpA holds equal. They still get a fixed order, next to each
+// other: every other name compares the same with both.
+TEST(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
+{
+    const std::vector<std::pair<std::string, std::string>> ties = {
+        {"ae", "æ"}, {"aeb", "æb"}, {"ss", "ß"}, {"th", "þ"}, {"oe", "œ"}, {"OE", "Œ"},
+        {"ab", "a\u00ADb"}, {"^x", "ˆx"}, {"DM-\u00ADx", "DM-x"},
+    };
+    List others;
+    for (const List &list : ascendingLists())
+        others.insert(others.end(), list.begin(), list.end());
+    for (const auto &[x, y] : ties) {
+        const int xy = compareCaptions(x, y);
+        EXPECT_NE(xy, 0) << x << " / " << y;
+        EXPECT_EQ(sign(xy), -sign(compareCaptions(y, x))) << x << " / " << y;
+        for (const std::string &z : others) {
+            if (z == x || z == y)
+                continue;
+            EXPECT_EQ(sign(compareCaptions(x, z)), sign(compareCaptions(y, z))) << x << " / " << y << " vs " << z;
+        }
+    }
+}
+
+TEST(CompareCaptions, IsAStrictTotalOrder)
+{
+    List names;
+    for (const List &list : ascendingLists())
+        names.insert(names.end(), list.begin(), list.end());
+    for (const char *extra : {"æ", "ae", "a\u00ADb", "ˆ", "^", "\xC3", "\xC3\x80", "\xE2\x80\x93", "a\x01", "a\x7f"})
+        names.emplace_back(extra);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+
+    const std::size_t n = names.size();
+    std::vector<signed char> order(n * n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j)
+            order[i * n + j] = static_cast<signed char>(sign(compareCaptions(names[i], names[j])));
+
+    for (std::size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(order[i * n + i], 0) << names[i];
+        for (std::size_t j = 0; j < n; ++j) {
+            if (i == j)
+                continue;
+            ASSERT_NE(order[i * n + j], 0) << names[i] << " / " << names[j];
+            ASSERT_EQ(order[i * n + j], -order[j * n + i]) << names[i] << " / " << names[j];
+        }
+    }
+    for (std::size_t a = 0; a < n; ++a)
+        for (std::size_t b = 0; b < n; ++b) {
+            if (order[a * n + b] >= 0)
+                continue;
+            for (std::size_t c = 0; c < n; ++c) {
+                if (order[b * n + c] < 0) {
+                    ASSERT_LT(order[a * n + c], 0) << names[a] << " < " << names[b] << " < " << names[c];
+                }
+            }
+        }
+}
+
+struct FoldCase {
+    const char *a;
+    const char *b;
+    bool equal;
+};
+
+const FoldCase kFoldCases[] = {
+    {"", "", true},
+    {"ABCXYZ", "abcxyz", true},
+    {"DM-Deck16][.unr", "dm-deck16][.UNR", true},
+    {"System", "SYSTEM", true},
+    {"ÀÁÂÃÄÅÆÇÈÉÊËÌÍÎÏ", "àáâãäåæçèéêëìíîï", true},
+    {"ÐÑÒÓÔÕÖØÙÚÛÜÝÞ", "ðñòóôõöøùúûüýþ", true},
+    {"MüLLeR", "mÜller", true},
+    {"abc", "abd", false},
+    {"abc", "abcd", false},
+    {"a", "á", false},
+    // Only letters fold: these pairs are 0x20 apart like a case pair.
+    {"@[\\]^_", "`{|}~\x7f", false},
+    {"×", "÷", false},
+    {"\xC3\x90", "\xC3\xB0", true},
+    // ß and ÿ have no capital in Latin-1; the capitals of other scripts and
+    // of Windows-1252 (Ÿ, Š, Œ) do not fold.
+    {"ß", "ss", false},
+    {"ß", "SS", false},
+    {"ÿ", "Ÿ", false},
+    {"š", "Š", false},
+    {"œ", "Œ", false},
+    {"ā", "Ā", false},
+    // Bytes that do not spell a Latin-1 capital stay as they are.
+    {"\xC0", "\xE0", false},
+    {"x\x80", "x\xA0", false},
+    {"\xC4\x80", "\xC4\xA0", false},
+    {"\xC3", "\xC3", true},
+    {"\xC3\xC3\x80", "\xC3\xC3\xA0", true},
+};
+
+TEST(CaseFolding, EqualsIgnoringCaseAndKeysAgree)
+{
+    for (const FoldCase &c : kFoldCases) {
+        EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
+        EXPECT_EQ(equalsIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
+        EXPECT_EQ(caseFoldKey(c.a) == caseFoldKey(c.b), c.equal) << c.a << " / " << c.b;
+    }
+}
+
+TEST(CaseFolding, KeyIsTheLowerCaseText)
+{
+    EXPECT_EQ(caseFoldKey("DM-Deck16][.UNR"), "dm-deck16][.unr");
+    EXPECT_EQ(caseFoldKey("ÀÞ×ß Ÿ"), "àþ×ß Ÿ");
+    EXPECT_EQ(caseFoldKey("\xC3\xC3\x80Z"), "\xC3\xC3\xA0z");
+    // A key is its own key, so keys can be looked up again.
+    for (const FoldCase &c : kFoldCases)
+        EXPECT_EQ(caseFoldKey(caseFoldKey(c.a)), caseFoldKey(c.a)) << c.a;
+}
+
+// Names that differ only in case are adjacent in the caption order and compare
+// equal under the folding.
+TEST(CaseFolding, CaseVariantsSortTogether)
+{
+    const List names = {"dm-deck16.unr", "DM-Deck16.unr", "DM-DECK16.UNR", "DM-Deck17.unr", "dm-deck16][.unr"};
+    for (const std::string &a : names)
+        for (const std::string &b : names)
+            EXPECT_EQ(equalsIgnoringCase(a, b), caseFoldKey(a) == caseFoldKey(b)) << a << " / " << b;
+    EXPECT_TRUE(equalsIgnoringCase(names[0], names[2]));
+    EXPECT_LT(compareCaptions(names[0], names[1]), 0);
+    EXPECT_LT(compareCaptions(names[1], names[2]), 0);
+    EXPECT_LT(compareCaptions(names[2], names[4]), 0);
+}
+
+} // namespace
