@@ -1,0 +1,401 @@
+#include "browser/directory_browser.h"
+
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using browser::DirectoryBrowser;
+using browser::Entry;
+
+class FakeView final : public browser::BrowserView {
+public:
+    void showEntries(const std::vector<Entry>& entries) override
+    {
+        shown = entries;
+        ++showCount;
+        selection.clear();
+    }
+    void setCurrentDirLabel(const std::string& dir) override { label = dir; }
+    std::vector<std::size_t> selectedEntries() const override { return selection; }
+    void setAddFileEnabled(bool enabled) override
+    {
+        addFileEnabled = enabled;
+        ++enableCount;
+    }
+
+    // Selects the entries with these captions, in list order.
+    void select(const std::vector<std::string>& captions)
+    {
+        selection.clear();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (std::find(captions.begin(), captions.end(), shown[i].caption) != captions.end())
+                selection.push_back(i);
+        }
+        ASSERT_EQ(selection.size(), captions.size()) << "not every caption is listed";
+    }
+
+    std::vector<std::string> captions() const
+    {
+        std::vector<std::string> out;
+        for (const Entry& entry : shown)
+            out.push_back(entry.caption);
+        return out;
+    }
+
+    std::optional<int> pictureOf(const std::string& caption) const
+    {
+        for (const Entry& entry : shown) {
+            if (entry.caption == caption)
+                return entry.picture;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<Entry> shown;
+    int showCount = 0;
+    std::string label;
+    std::vector<std::size_t> selection;
+    std::optional<bool> addFileEnabled;
+    int enableCount = 0;
+};
+
+class FakeSink final : public browser::JobSink {
+public:
+    void addJobFiles(const std::vector<std::string>& paths) override
+    {
+        calls.push_back(paths);
+        if (failing && std::find(paths.begin(), paths.end(), *failing) != paths.end())
+            throw platform::AppError("Cannot open file " + *failing + ".");
+    }
+
+    std::vector<std::vector<std::string>> calls;
+    std::optional<std::string> failing;
+};
+
+class DirectoryBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_startDir = fs::current_path(); }
+    // Listing changes the process's directory; the temporary folder goes away.
+    void TearDown() override { fs::current_path(m_startDir); }
+
+    testsupport::TempDir m_tmp;
+    FakeView m_view;
+    FakeSink m_sink;
+    DirectoryBrowser m_browser{m_view, m_sink};
+
+private:
+    fs::path m_startDir;
+};
+
+struct NameCase {
+    const char* name;
+    int picture; // -1: not listed
+};
+
+// Every name of the table lives in one real folder, so the listing also sees
+// them side by side.
+const NameCase kFileNames[] = {
+    {"Map.UNR", 2},     {"Tex.uTx", 2},        {"Music.umx", 2},  {"Sound.UAX", 2},
+    {"Core.u", 2},      {".u", 2},             {"Pack.uz", -1},   {"PACK.UZ", -1},
+    {"old.Uz", -1},     {"Pack.uzx", 0},       {"Notes.ut", 0},   {"README", 0},
+    {"[readme]", 0},    {".hidden", 0},        {"a.unr.bak", 0},  {"trail.", 0},
+    {"dots.uz.u", 2},   {"back\\slash.unr", 2}, {"a.unr\\x", 0},   {"c:map", 0},
+    {"d:x.utx", 2},     {"v.unr:2", 0},        {"\xc3\x89T\xc3\x89.UNR", 2},
+};
+
+TEST_F(DirectoryBrowserTest, FilesGetTheirPictureByExtension)
+{
+    for (const NameCase& item : kFileNames)
+        m_tmp.file(item.name, "x");
+
+    m_browser.ListDirectory(m_tmp.path());
+
+    for (const NameCase& item : kFileNames) {
+        const auto picture = m_view.pictureOf(item.name);
+        if (item.picture < 0) {
+            EXPECT_FALSE(picture) << item.name << " is listed";
+        } else {
+            ASSERT_TRUE(picture) << item.name << " is missing";
+            EXPECT_EQ(*picture, item.picture) << item.name;
+        }
+        EXPECT_EQ(browser::pictureForFile(item.name), item.picture) << item.name;
+    }
+}
+
+TEST_F(DirectoryBrowserTest, ListsFoldersInBracketsAndSortsByCaption)
+{
+    for (const char* file : {"ab.unr", "2.unr", "_x.unr", "a_b.unr", "10.unr", ".u", "a b.unr", "1.unr"})
+        m_tmp.file(file);
+    for (const char* folder : {"Maps", "_backup", "1999"})
+        m_tmp.dir(folder);
+
+    m_browser.ListDirectory(m_tmp.path());
+
+    EXPECT_EQ(m_view.captions(),
+              (std::vector<std::string>{".u", "[..]", "[_backup]", "[1999]", "[Maps]", "_x.unr", "1.unr",
+                                        "10.unr", "2.unr", "a b.unr", "a_b.unr", "ab.unr"}));
+    for (const Entry& entry : m_view.shown)
+        EXPECT_EQ(entry.picture, entry.caption.front() == '[' ? 1 : 2) << entry.caption;
+    EXPECT_EQ(m_view.showCount, 1);
+    EXPECT_EQ(m_browser.entries().size(), m_view.shown.size());
+}
+
+TEST_F(DirectoryBrowserTest, HiddenEntriesAreListedAndTheDotIsNot)
+{
+    m_tmp.file(".secret.unr");
+    m_tmp.dir(".config");
+    m_browser.ListDirectory(m_tmp.path());
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{".secret.unr", "[..]", "[.config]"}));
+}
+
+TEST_F(DirectoryBrowserTest, ListingSetsDirectoryLabelAndProcessDirectory)
+{
+    const std::string sub = m_tmp.dir("Sub Dir");
+    m_browser.ListDirectory(sub);
+    EXPECT_EQ(m_browser.currentDir(), sub);
+    EXPECT_EQ(m_view.label, sub);
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), sub));
+    // An empty folder below the root shows only the way up.
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]"}));
+}
+
+TEST_F(DirectoryBrowserTest, TheRootHasNoWayUp)
+{
+    m_browser.dcb_DriveChange("/");
+    EXPECT_EQ(m_browser.currentDir(), "/");
+    EXPECT_EQ(m_view.label, "/");
+    const auto captions = m_view.captions();
+    EXPECT_NE(std::find(captions.begin(), captions.end(), "[usr]"), captions.end());
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "[..]"), captions.end());
+    EXPECT_EQ(std::find(captions.begin(), captions.end(), "[.]"), captions.end());
+
+    m_browser.lv_FileExplorerKeyDown(browser::kKeyBack);
+    m_browser.GoUpDirectory();
+    EXPECT_EQ(m_browser.currentDir(), "/");
+    EXPECT_EQ(m_view.showCount, 1);
+}
+
+TEST_F(DirectoryBrowserTest, GoingUpKeepsThePathUpToTheLastSeparator)
+{
+    const std::string deep = m_tmp.dir("games/ut/maps");
+    m_browser.ListDirectory(deep);
+    m_browser.GoUpDirectory();
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "games/ut/");
+    m_browser.GoUpDirectory();
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "games/");
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "[ut]"}));
+
+    m_browser.ListDirectory("/usr/");
+    m_browser.GoUpDirectory();
+    EXPECT_EQ(m_browser.currentDir(), "/");
+}
+
+TEST_F(DirectoryBrowserTest, EnteringAFolderWithBracketsInItsName)
+{
+    m_tmp.file("Maps [old]/DM-Deck16.unr");
+    m_browser.ListDirectory(m_tmp.path());
+    m_view.select({"[Maps [old]]"});
+    m_browser.lv_FileExplorerDblClick();
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "Maps [old]/");
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "DM-Deck16.unr"}));
+    EXPECT_TRUE(m_sink.calls.empty());
+}
+
+TEST_F(DirectoryBrowserTest, DoubleClickOnAFileAddsItWhateverItsName)
+{
+    m_tmp.file("[readme]");
+    m_tmp.file("a.unr");
+    m_browser.ListDirectory(m_tmp.path());
+    ASSERT_EQ(m_view.pictureOf("[readme]"), 0);
+
+    m_view.select({"[readme]", "a.unr"}); // only the first selected counts
+    m_browser.lv_FileExplorerDblClick();
+    ASSERT_EQ(m_sink.calls.size(), 1u);
+    EXPECT_EQ(m_sink.calls[0], (std::vector<std::string>{m_tmp.path() + "[readme]"}));
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path());
+    EXPECT_EQ(m_view.showCount, 1);
+
+    m_view.selection.clear();
+    m_browser.lv_FileExplorerDblClick();
+    EXPECT_EQ(m_sink.calls.size(), 1u);
+    EXPECT_EQ(m_view.showCount, 1);
+}
+
+TEST_F(DirectoryBrowserTest, DoubleClickOnParentEqualsBackspace)
+{
+    const std::string sub = m_tmp.dir("a/b");
+    m_tmp.file("a/x.unr");
+
+    m_browser.ListDirectory(sub);
+    m_view.select({"[..]"});
+    m_browser.lv_FileExplorerDblClick();
+
+    FakeView otherView;
+    FakeSink otherSink;
+    DirectoryBrowser other(otherView, otherSink);
+    other.ListDirectory(sub);
+    other.lv_FileExplorerKeyDown(browser::kKeyBack);
+
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "a/");
+    EXPECT_EQ(other.currentDir(), m_browser.currentDir());
+    EXPECT_EQ(otherView.captions(), m_view.captions());
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "[b]", "x.unr"}));
+}
+
+TEST_F(DirectoryBrowserTest, AddFilesPassesOverFoldersInOneCall)
+{
+    m_tmp.dir("Maps");
+    for (const char* name : {"c.umx", "a.unr", "b.txt", "d.u"})
+        m_tmp.file(name);
+    m_browser.ListDirectory(m_tmp.path());
+
+    m_view.select({"[..]", "[Maps]", "a.unr", "b.txt", "d.u"});
+    m_browser.btn_AddFileClick();
+    ASSERT_EQ(m_sink.calls.size(), 1u);
+    EXPECT_EQ(m_sink.calls[0], (std::vector<std::string>{m_tmp.path() + "a.unr", m_tmp.path() + "b.txt",
+                                                         m_tmp.path() + "d.u"}));
+
+    // Folders only, or nothing selected: no call.
+    m_view.select({"[..]", "[Maps]"});
+    m_browser.btn_AddFileClick();
+    m_view.selection.clear();
+    m_browser.btn_AddFileClick();
+    EXPECT_EQ(m_sink.calls.size(), 1u);
+    EXPECT_EQ(m_view.showCount, 1);
+}
+
+TEST_F(DirectoryBrowserTest, AddFilesLetsTheFailureThrough)
+{
+    for (const char* name : {"a.unr", "b.unr", "c.unr"})
+        m_tmp.file(name);
+    m_browser.ListDirectory(m_tmp.path());
+    m_sink.failing = m_tmp.path() + "b.unr";
+    m_view.select({"a.unr", "b.unr", "c.unr"});
+    EXPECT_THROW(m_browser.btn_AddFileClick(), platform::AppError);
+    ASSERT_EQ(m_sink.calls.size(), 1u);
+    EXPECT_EQ(m_sink.calls[0].size(), 3u);
+}
+
+TEST_F(DirectoryBrowserTest, OnlyAClickChangesAddFile)
+{
+    m_tmp.dir("Maps");
+    m_tmp.file("a.unr");
+    m_browser.ListDirectory(m_tmp.path());
+
+    struct Case {
+        std::vector<std::string> selected;
+        bool enabled;
+    };
+    for (const Case& c : {Case{{"a.unr"}, true}, Case{{}, false}, Case{{"[Maps]"}, true}, Case{{"[..]"}, true}}) {
+        m_view.select(c.selected);
+        m_browser.lv_FileExplorerClick();
+        EXPECT_EQ(m_view.addFileEnabled, c.enabled) << testing::PrintToString(c.selected);
+    }
+    const int clicks = m_view.enableCount;
+
+    m_view.select({"[Maps]"});
+    m_browser.lv_FileExplorerDblClick();
+    m_browser.lv_FileExplorerKeyDown(browser::kKeyF5);
+    m_browser.GoUpDirectory();
+    m_browser.ListDirectory(m_tmp.path());
+    EXPECT_EQ(m_view.enableCount, clicks);
+}
+
+TEST_F(DirectoryBrowserTest, F5ListsTheFolderAgain)
+{
+    m_tmp.file("a.unr");
+    m_browser.ListDirectory(m_tmp.path());
+    m_tmp.file("b.unr");
+    m_browser.lv_FileExplorerKeyDown(browser::kKeyF5);
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "a.unr", "b.unr"}));
+    EXPECT_EQ(m_view.showCount, 2);
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path());
+
+    m_tmp.file("c.unr");
+    m_browser.Refreshdirectory1Click();
+    EXPECT_EQ(m_view.captions().back(), "c.unr");
+    EXPECT_EQ(m_view.showCount, 3);
+}
+
+TEST_F(DirectoryBrowserTest, OtherKeysDoNothing)
+{
+    const std::string sub = m_tmp.dir("sub");
+    m_browser.ListDirectory(sub);
+    for (int key : {13, 46, 32, 9, 117, 115})
+        m_browser.lv_FileExplorerKeyDown(key);
+    EXPECT_EQ(m_view.showCount, 1);
+    EXPECT_EQ(m_browser.currentDir(), sub);
+    EXPECT_TRUE(m_sink.calls.empty());
+}
+
+TEST_F(DirectoryBrowserTest, AFolderThatCannotBeReadListsEmptyAndLetsGoUp)
+{
+    const std::string plainFile = m_tmp.file("notes.txt");
+    for (const std::string& dir : {m_tmp.path() + "never made/", plainFile + "/"}) {
+        m_browser.ListDirectory(dir);
+        EXPECT_TRUE(m_view.shown.empty()) << dir;
+        EXPECT_TRUE(m_browser.entries().empty());
+        EXPECT_EQ(m_view.label, dir);
+        EXPECT_EQ(m_browser.currentDir(), dir);
+
+        // A stale selection adds nothing from the empty list.
+        m_view.selection = {0};
+        m_browser.btn_AddFileClick();
+        m_browser.lv_FileExplorerDblClick();
+        EXPECT_TRUE(m_sink.calls.empty());
+
+        m_browser.lv_FileExplorerKeyDown(browser::kKeyBack);
+        EXPECT_EQ(m_browser.currentDir(), m_tmp.path());
+        EXPECT_EQ(m_view.pictureOf("notes.txt"), 0);
+    }
+}
+
+TEST_F(DirectoryBrowserTest, AFolderRemovedAfterListingIsEnteredEmpty)
+{
+    const std::string gone = m_tmp.dir("gone");
+    m_browser.ListDirectory(m_tmp.path());
+    fs::remove(gone.substr(0, gone.size() - 1));
+
+    m_view.select({"[gone]"});
+    m_browser.lv_FileExplorerDblClick();
+    EXPECT_EQ(m_browser.currentDir(), gone);
+    EXPECT_EQ(m_view.label, gone);
+    EXPECT_TRUE(m_view.shown.empty());
+
+    // Once it is back, F5 shows it.
+    m_tmp.file("gone/m.unr");
+    m_browser.lv_FileExplorerKeyDown(browser::kKeyF5);
+    EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "m.unr"}));
+}
+
+TEST_F(DirectoryBrowserTest, AnUnreadableFolderListsEmpty)
+{
+    const std::string locked = m_tmp.dir("locked");
+    m_tmp.file("locked/inside.unr");
+    fs::permissions(locked, fs::perms::none);
+    std::error_code ec;
+    fs::directory_iterator probe(locked, ec);
+    if (!ec)
+        GTEST_SKIP() << "permissions do not stop this user";
+
+    m_browser.ListDirectory(locked);
+    EXPECT_TRUE(m_view.shown.empty());
+    EXPECT_EQ(m_view.label, locked);
+    m_browser.lv_FileExplorerKeyDown(browser::kKeyBack);
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path());
+    EXPECT_EQ(m_view.pictureOf("[locked]"), 1);
+}
+
+} // namespace
