@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/registry.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Wine keeps HKEY_LOCAL_MACHINE in the text file system.reg of its prefix:
+//
+//   WINE REGISTRY Version 2
+//   #arch=win64
+//   [Software\\Wow6432Node\\Example] 1700000000
+//   "Name"="C:\\Some\\Path"
+//   "Expand"=str(2):"%SystemRoot%\\x"
+//   "Number"=dword:00000001
+//   "Blob"=hex:01,02,03
+//
+// Long hex data goes on over the next lines, each but the last ending in "\".
+// These functions read that format. They never write the file.
+namespace platform::wine {
+
+// The prefix that wine itself would use: $WINEPREFIX, else $HOME/.wine.
+// Empty when neither variable is set.
+std::string prefixDirectory();
+
+// The value of the key in the registry file text, the key path matched
+// without regard to letter case. nullopt when the text is not a registry file
+// or has no such key.
+std::optional<RegistryValue> findValue(std::string_view fileText, std::string_view keyPath,
+                                       std::string_view valueName);
+
+// As findValue, in the view a 32-bit program has: in a 64-bit prefix its keys
+// below Software live below Software\Wow6432Node.
+std::optional<RegistryValue> findValue32(std::string_view fileText, std::string_view keyPath,
+                                         std::string_view valueName);
+
+// The Windows path as a path below the prefix's dosdevices links (c: usually
+// leads to drive_c, z: to /). Doubled separators collapse into one; each part
+// takes the letter case of an existing entry that matches it without regard
+// to case. A path ending in a separator keeps one. Empty when the path has no
+// drive letter or its drive leads to no folder.
+std::string nativePath(const std::string& prefix, const std::string& windowsPath);
+
+} // namespace platform::wine

@@ -1,0 +1,53 @@
+#include "platform/registry.h"
+
+#include <windows.h>
+
+#include <vector>
+
+namespace platform {
+
+std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath,
+                                                   const std::string& valueName)
+{
+    // Read access is enough and is granted to every user; the game is a
+    // 32-bit program, so its entry lives in the 32-bit view.
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key)
+        != ERROR_SUCCESS)
+        return std::nullopt;
+
+    RegistryValue result;
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, nullptr, &size);
+    if (status == ERROR_SUCCESS) {
+        if (type == REG_SZ || type == REG_EXPAND_SZ) {
+            std::vector<char> data;
+            // The value may grow between the two calls.
+            do {
+                data.assign(size + 1, '\0');
+                status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data.data()), &size);
+            } while (status == ERROR_MORE_DATA);
+            if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
+                result.kind = RegistryValue::Kind::Text;
+                data.resize(size < data.size() ? size : data.size());
+                data.push_back('\0');
+                result.text = data.data(); // ends at the first NUL
+            } else if (status == ERROR_SUCCESS) {
+                result.kind = RegistryValue::Kind::Other;
+            }
+        } else {
+            result.kind = RegistryValue::Kind::Other;
+        }
+    }
+    RegCloseKey(key);
+    return result;
+}
+
+std::string nativePathFromWindowsPath(const std::string& windowsPath)
+{
+    return windowsPath;
+}
+
+} // namespace platform
