@@ -1,0 +1,33 @@
+#include "gamedir/folder_picker.h"
+
+#include "gamedir/game_directory.h"
+#include "platform/filesystem.h"
+
+namespace gamedir {
+
+void dbd_UTDirSelChanged(FolderDialogView& view, const std::string& path)
+{
+    if (path.empty())
+        return;
+    const bool found = isGameDirectory(path);
+    view.setOkEnabled(found);
+    view.setStatusText(found ? kStatusFound : kStatusNotFound);
+}
+
+std::string gameDirectoryFromSelection(const std::string& selection)
+{
+    return selection + platform::kSeparator;
+}
+
+void pickGameDirectory(FolderPicker& picker)
+{
+    picker.setInitialSelection(UTDir);
+    if (!picker.execute())
+        return;
+    // A confirmed dialog always names a folder; store nothing if it did not.
+    const std::string selection = picker.selection();
+    if (!selection.empty())
+        UTDir = gameDirectoryFromSelection(selection);
+}
+
+} // namespace gamedir

@@ -1,0 +1,73 @@
+#include "gamedir/game_directory.h"
+
+#include "platform/error.h"
+#include "platform/filesystem.h"
+#include "platform/registry.h"
+
+namespace gamedir {
+
+std::string UTDir;
+
+namespace {
+
+// A leading backslash means the path starts at the root key; the registry
+// wants it without.
+constexpr char kUninstallKey[] = "\\software\\microsoft\\windows\\currentversion\\uninstall\\unrealtournament";
+constexpr char kUninstallValue[] = "UninstallString";
+
+} // namespace
+
+std::optional<std::string> gameToolPath(const std::string& dir)
+{
+    if (dir.empty())
+        return std::nullopt;
+    std::string base = dir;
+    if (base.back() != platform::kSeparator)
+        base.push_back(platform::kSeparator);
+    const auto system = platform::findChildIgnoringCase(base, "system");
+    if (!system)
+        return std::nullopt;
+    auto tool = platform::findChildIgnoringCase(platform::withSeparator(*system), "ucc.exe");
+    if (!tool || !platform::isFile(*tool))
+        return std::nullopt;
+    return tool;
+}
+
+bool isGameDirectory(const std::string& dir)
+{
+    return gameToolPath(dir).has_value();
+}
+
+std::string gameDirectoryFromUninstallString(const std::string& uninstallString)
+{
+    const auto last = uninstallString.find_last_of("\\:");
+    if (last == std::string::npos)
+        return {};
+    std::string dir = uninstallString.substr(0, last + 1);
+    if (dir.size() >= 8)
+        dir.resize(dir.size() - 8);
+    if (dir.empty())
+        return {};
+    return dir + '\\';
+}
+
+void ReadUTDirFromRegistry()
+{
+    std::string keyPath = kUninstallKey;
+    if (keyPath.front() == '\\')
+        keyPath.erase(0, 1);
+    const auto value = platform::readLocalMachineValue(keyPath, kUninstallValue);
+    if (!value)
+        return;
+    if (value->kind == platform::RegistryValue::Kind::Other)
+        throw platform::AppError(std::string("Invalid data type for '") + kUninstallValue + "'");
+
+    const std::string dir = gameDirectoryFromUninstallString(value->text);
+    if (dir.empty())
+        return;
+    const std::string native = platform::nativePathFromWindowsPath(dir);
+    if (!native.empty())
+        UTDir = native;
+}
+
+} // namespace gamedir

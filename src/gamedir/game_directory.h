@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace gamedir {
+
+// The game's base directory: empty while not set, otherwise a full path that
+// ends in the separator. Written on the window thread only, never during a
+// run; the workers of a run read it.
+extern std::string UTDir;
+
+// The tool below dir: the file (not a folder) ucc.exe in its system folder.
+// On Linux both names match without regard to letter case, and the path
+// returned has the spelling found on disk. nullopt when there is no such file
+// or dir is empty.
+std::optional<std::string> gameToolPath(const std::string& dir);
+
+// The game directory test.
+bool isGameDirectory(const std::string& dir);
+
+// The game directory that the uninstaller's command line names, in Windows
+// form: the text up to its last "\" or ":", less its last eight characters
+// (the "\System\" folder) when it has that many, followed by "\". Empty when
+// the text names no directory.
+std::string gameDirectoryFromUninstallString(const std::string& uninstallString);
+
+// Sets UTDir from the game's uninstall entry in the registry. Leaves it
+// unchanged when the key or value is missing, empty, names no directory or, on
+// Linux, a drive that the Wine prefix does not map. Throws platform::AppError
+// when the value is not text.
+void ReadUTDirFromRegistry();
+
+} // namespace gamedir
