@@ -1,0 +1,233 @@
+#include "gamedir/folder_dialog_qt.h"
+
+#include "gamedir/game_directory.h"
+#include "support/tempdir.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+using gamedir::FolderDialog;
+using testsupport::TempDir;
+
+const QString kFound = QStringLiteral("Unreal Tournament base directory found.");
+const QString kNotFound = QStringLiteral("This is NOT the Unreal Tournament base directory.");
+
+QString qpath(const std::string& path)
+{
+    return QDir::cleanPath(QString::fromStdString(path));
+}
+
+class FolderDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = gamedir::UTDir;
+        gamedir::UTDir.clear();
+        m_fixtures.file("deep/er/game/System/UCC.EXE", "tool");
+        m_fixtures.dir("other/system/ucc.exe");
+        m_owner.resize(800, 600);
+        m_owner.show();
+    }
+    void TearDown() override { gamedir::UTDir = m_saved; }
+
+    std::string gameDir() const { return m_fixtures.path() + "deep/er/game/"; }
+    std::string otherDir() const { return m_fixtures.path() + "other/"; }
+
+    // Clicks "UT location" as the window does; act runs while the dialog is
+    // modal and ends it. A dialog still open afterwards is cancelled so that a
+    // failing test cannot hang.
+    void pick(FolderDialog& dialog, const std::function<void()>& act)
+    {
+        bool acted = false;
+        QTimer::singleShot(0, &dialog, [&] {
+            acted = true;
+            if (QTest::qWaitFor([&] { return dialog.isVisible(); }, 5000))
+                act();
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the dialog was left open";
+                dialog.reject();
+            }
+        });
+        gamedir::pickGameDirectory(dialog);
+        EXPECT_TRUE(acted);
+        EXPECT_FALSE(dialog.isVisible());
+    }
+
+    void expectJudged(FolderDialog& dialog, bool found)
+    {
+        EXPECT_EQ(dialog.okButton()->isEnabled(), found);
+        EXPECT_EQ(dialog.statusText(), found ? kFound : kNotFound);
+    }
+
+    TempDir m_fixtures;
+    QWidget m_owner;
+
+private:
+    std::string m_saved;
+};
+
+TEST_F(FolderDialogTest, FirstOpeningAtTheTopOfTheTree)
+{
+    FolderDialog dialog(&m_owner);
+    EXPECT_EQ(dialog.windowTitle(), "Unreal Tournament Base Directory");
+    EXPECT_EQ(dialog.titleText(), "Select the Unreal Tournament base directory");
+    EXPECT_EQ(dialog.statusText(), " ");
+    EXPECT_EQ(dialog.parentWidget(), &m_owner);
+
+    pick(dialog, [&] {
+        EXPECT_TRUE(dialog.isModal());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.highlightedPath(), "");
+        EXPECT_TRUE(dialog.okButton()->isEnabled());
+        EXPECT_EQ(dialog.statusText(), " ");
+        const QPoint offset = dialog.geometry().center() - m_owner.geometry().center();
+        EXPECT_LE(offset.manhattanLength(), 40) << "not centred on its owner";
+        // Nothing is highlighted, so there is nothing to confirm.
+        dialog.okButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cancelButton()->click();
+    });
+    EXPECT_EQ(gamedir::UTDir, "");
+}
+
+TEST_F(FolderDialogTest, JudgesEveryHighlightedFolderAndStoresTheConfirmedOne)
+{
+    FolderDialog dialog(&m_owner);
+    pick(dialog, [&] {
+        ASSERT_TRUE(dialog.selectPath(qpath(otherDir())));
+        expectJudged(dialog, false);
+        ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
+        expectJudged(dialog, true);
+        ASSERT_TRUE(dialog.selectPath(qpath(m_fixtures.path() + "deep")));
+        expectJudged(dialog, false);
+
+        // The game folder, shown once its parent has been read, clicked with
+        // the mouse.
+        QTreeView* tree = dialog.folderTree();
+        const QModelIndex parent = tree->currentIndex();
+        tree->expand(parent);
+        QModelIndex er;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            er = tree->model()->index(0, 0, parent);
+            return er.isValid() && !tree->visualRect(er).isEmpty();
+        }, 5000));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(er).center());
+        EXPECT_EQ(dialog.highlightedPath(), qpath(m_fixtures.path() + "deep/er"));
+        expectJudged(dialog, false);
+        tree->expand(er);
+        QModelIndex game;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            game = tree->model()->index(0, 0, er);
+            return game.isValid() && !tree->visualRect(game).isEmpty();
+        }, 5000));
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(game).center());
+        EXPECT_EQ(dialog.highlightedPath(), qpath(gameDir()));
+        expectJudged(dialog, true);
+        dialog.okButton()->click();
+    });
+    EXPECT_EQ(gamedir::UTDir, gameDir());
+    EXPECT_EQ(dialog.selection(), qpath(gameDir()).toStdString());
+}
+
+TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
+{
+    FolderDialog dialog(&m_owner);
+    gamedir::UTDir = gameDir();
+    pick(dialog, [&] {
+        EXPECT_EQ(dialog.highlightedPath(), qpath(gameDir()));
+        expectJudged(dialog, true);
+        QTreeView* tree = dialog.folderTree();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !tree->visualRect(tree->currentIndex()).isEmpty(); }, 5000))
+            << "the folder is not shown";
+        dialog.cancelButton()->click();
+    });
+
+    // The same folder at the next opening is judged afresh.
+    std::filesystem::remove(gameDir() + "System/UCC.EXE");
+    pick(dialog, [&] {
+        EXPECT_EQ(dialog.highlightedPath(), qpath(gameDir()));
+        expectJudged(dialog, false);
+        dialog.cancelButton()->click();
+    });
+    EXPECT_EQ(gamedir::UTDir, gameDir());
+}
+
+TEST_F(FolderDialogTest, CancelAfterAPassingFolderLeavesUTDir)
+{
+    FolderDialog dialog(&m_owner);
+    const std::string before = m_fixtures.path() + "gone/";
+    gamedir::UTDir = before;
+    pick(dialog, [&] {
+        ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
+        expectJudged(dialog, true);
+        dialog.cancelButton()->click();
+    });
+    EXPECT_EQ(gamedir::UTDir, before);
+
+    pick(dialog, [&] {
+        ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_EQ(gamedir::UTDir, before);
+}
+
+TEST_F(FolderDialogTest, ConfirmedRootGetsASecondSeparator)
+{
+    FolderDialog dialog(&m_owner);
+    pick(dialog, [&] {
+        ASSERT_TRUE(dialog.selectPath(QDir::rootPath()));
+        EXPECT_EQ(dialog.highlightedPath(), QDir::toNativeSeparators(QDir::rootPath()));
+        // This machine's root holds no game; let it pass as one that does.
+        dialog.setOkEnabled(true);
+        dialog.okButton()->click();
+    });
+    EXPECT_EQ(dialog.selection(), QDir::toNativeSeparators(QDir::rootPath()).toStdString());
+#ifndef _WIN32
+    EXPECT_EQ(gamedir::UTDir, "//");
+#endif
+}
+
+TEST_F(FolderDialogTest, KeepsOkAndStatusBetweenOpeningsUntilAFolderIsJudged)
+{
+    FolderDialog dialog(&m_owner);
+    pick(dialog, [&] {
+        ASSERT_TRUE(dialog.selectPath(qpath(otherDir())));
+        dialog.cancelButton()->click();
+    });
+
+    // An initial selection that does not exist highlights nothing.
+    gamedir::UTDir = m_fixtures.path() + "gone/";
+    pick(dialog, [&] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.highlightedPath(), "");
+        expectJudged(dialog, false);
+        ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
+        expectJudged(dialog, true);
+        dialog.cancelButton()->click();
+    });
+
+    gamedir::UTDir.clear();
+    pick(dialog, [&] {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.highlightedPath(), "");
+        expectJudged(dialog, true);
+        // With no folder highlighted OK confirms nothing.
+        dialog.okButton()->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.cancelButton()->click();
+    });
+    EXPECT_EQ(gamedir::UTDir, "");
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+#include "gamedir/game_directory.h"
+
+#include "platform/error.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using testsupport::TempDir;
+namespace fs = std::filesystem;
+
+// Points WINEPREFIX elsewhere for the lifetime of the object.
+class WinePrefixOverride {
+public:
+    explicit WinePrefixOverride(const std::string& prefix)
+    {
+        if (const char* old = std::getenv("WINEPREFIX"))
+            m_old = old;
+        ::setenv("WINEPREFIX", prefix.c_str(), 1);
+    }
+    ~WinePrefixOverride()
+    {
+        if (m_old)
+            ::setenv("WINEPREFIX", m_old->c_str(), 1);
+        else
+            ::unsetenv("WINEPREFIX");
+    }
+    WinePrefixOverride(const WinePrefixOverride&) = delete;
+    WinePrefixOverride& operator=(const WinePrefixOverride&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// A prefix as wine leaves it: drive_c, dosdevices with c: and z:, system.reg.
+class FixturePrefix {
+public:
+    FixturePrefix()
+    {
+        m_dir.dir("drive_c/UnrealTournament");
+        m_dir.dir("dosdevices");
+        fs::create_directory_symlink("../drive_c", m_dir.path() + "dosdevices/c:");
+        fs::create_directory_symlink("/", m_dir.path() + "dosdevices/z:");
+    }
+
+    void writeEntry(const std::string& valueLine) const
+    {
+        m_dir.file("system.reg",
+                   "WINE REGISTRY Version 2\n"
+                   ";; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
+                   "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\UnrealTournament] 1700000000\n"
+                   "#time=1da0000000000000\n"
+                   "\"DisplayName\"=\"Unreal Tournament\"\n"
+                   + valueLine);
+    }
+
+    void mapDrive(const std::string& drive, const std::string& target) const
+    {
+        fs::create_directory_symlink(target, m_dir.path() + "dosdevices/" + drive);
+    }
+
+    const std::string& path() const { return m_dir.path(); }
+
+private:
+    TempDir m_dir;
+};
+
+class ReadUTDirFromRegistry : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = gamedir::UTDir;
+        gamedir::UTDir.clear();
+    }
+    void TearDown() override { gamedir::UTDir = m_saved; }
+
+private:
+    std::string m_saved;
+};
+
+TEST_F(ReadUTDirFromRegistry, TakesTheFolderAboveSystemAsALinuxPath)
+{
+    TempDir games;
+    struct Case {
+        std::string valueLine;
+        std::string expected;
+    };
+    FixturePrefix prefix;
+    prefix.mapDrive("d:", games.path());
+    const std::string c = prefix.path() + "drive_c/";
+    const std::vector<Case> cases = {
+        {"\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n", c + "UnrealTournament/"},
+        {"\"UninstallString\"=\"c:\\\\unrealtournament\\\\system\\\\setup.exe\"\n", c + "UnrealTournament/"},
+        {"\"UninstallString\"=\"D:\\\\Games\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n",
+         games.path() + "Games/UnrealTournament/"},
+        {"\"UninstallString\"=str(2):\"Z:\\\\opt\\\\ut\\\\System\\\\Setup.exe\"\n", "/opt/ut/"},
+        {"\"UninstallString\"=\"C:\\\\x\\\\setup.exe\"\n", c + "x/"},
+        {"\"UninstallString\"=\"Setup.exe\"\n", ""},
+        {"\"UninstallString\"=\"\"\n", ""},
+        {"\"Publisher\"=\"Epic\"\n", ""},
+        // A drive the prefix does not map names no folder here.
+        {"\"UninstallString\"=\"Q:\\\\UT\\\\System\\\\Setup.exe\"\n", ""},
+    };
+    WinePrefixOverride env(prefix.path());
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.valueLine);
+        prefix.writeEntry(cs.valueLine);
+        gamedir::UTDir.clear();
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(gamedir::UTDir, cs.expected);
+    }
+}
+
+TEST_F(ReadUTDirFromRegistry, ValueOfAnotherTypeFails)
+{
+    FixturePrefix prefix;
+    WinePrefixOverride env(prefix.path());
+    for (const std::string line : {"\"UninstallString\"=dword:00000001\n",
+                                   "\"UninstallString\"=hex:43,3a,5c,00\n",
+                                   "\"UninstallString\"=str(7):\"C:\\\\UT\\\\System\\\\Setup.exe\\000\"\n"}) {
+        SCOPED_TRACE(line);
+        prefix.writeEntry(line);
+        try {
+            gamedir::ReadUTDirFromRegistry();
+            ADD_FAILURE() << "no error";
+        } catch (const platform::AppError& error) {
+            EXPECT_STREQ(error.what(), "Invalid data type for 'UninstallString'");
+        }
+        EXPECT_EQ(gamedir::UTDir, "");
+    }
+}
+
+TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
+{
+    TempDir empty;
+    {
+        WinePrefixOverride env(empty.path() + "no-such-prefix");
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(gamedir::UTDir, "");
+    }
+    {
+        // A prefix without system.reg, and one whose system.reg is a folder.
+        WinePrefixOverride env(empty.path());
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        empty.dir("system.reg");
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(gamedir::UTDir, "");
+    }
+    {
+        // A registry without the game's key.
+        TempDir other;
+        other.file("system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Other] 1\n\"UninstallString\"=\"C:\\\\UT\\\\\"\n");
+        WinePrefixOverride env(other.path());
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(gamedir::UTDir, "");
+    }
+}
+
+TEST_F(ReadUTDirFromRegistry, WithoutWinePrefixUsesDotWineInHome)
+{
+    TempDir home;
+    FixturePrefix prefix;
+    prefix.writeEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
+    fs::create_directory_symlink(prefix.path(), home.path() + ".wine");
+
+    std::optional<std::string> oldHome;
+    if (const char* h = std::getenv("HOME"))
+        oldHome = h;
+    WinePrefixOverride keep(""); // restored afterwards
+    ::unsetenv("WINEPREFIX");
+    ::setenv("HOME", home.path().c_str(), 1);
+    gamedir::ReadUTDirFromRegistry();
+    if (oldHome)
+        ::setenv("HOME", oldHome->c_str(), 1);
+    else
+        ::unsetenv("HOME");
+    EXPECT_EQ(gamedir::UTDir, home.path() + ".wine/drive_c/UnrealTournament/");
+}
+
+} // namespace
