@@ -61,11 +61,14 @@ QFont sansSerifFont()
     return f;
 }
 
+// Sets the text colour of the enabled control; a disabled one keeps its own.
 void setTextColour(QWidget* w, const QColor& colour)
 {
     QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, colour);
-    p.setColor(QPalette::ButtonText, colour);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, colour);
+        p.setColor(group, QPalette::ButtonText, colour);
+    }
     w->setPalette(p);
 }
 
@@ -173,6 +176,11 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
 
 Tfrm_UZ_main::~Tfrm_UZ_main()
 {
+    // The views read the job list and the browser's entries, which go before
+    // QWidget's destructor would delete the views.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete m_jobModel;
+    delete m_explorerModel;
     if (m_running)
         QApplication::restoreOverrideCursor();
 }

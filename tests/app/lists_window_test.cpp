@@ -1,0 +1,303 @@
+#include "window_fixture.h"
+
+#include "app/drivebox.h"
+#include "app/bevels.h"
+#include "app/listviews.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QHeaderView>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QUrl>
+
+#include <filesystem>
+
+namespace {
+
+class ListsWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        w = makeWindow();
+        showWindow(*w);
+    }
+
+    void drop(const std::vector<std::string>& paths)
+    {
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls.push_back(QUrl::fromLocalFile(q(p)));
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &dropped);
+    }
+
+    std::vector<std::string> captions() const
+    {
+        std::vector<std::string> v;
+        for (const jobs::JobRow& r : w->jobList().rows())
+            v.push_back(r.caption);
+        return v;
+    }
+
+    std::vector<QString> explorerCaptions() const
+    {
+        std::vector<QString> v;
+        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            v.push_back(m->index(i, 0).data().toString());
+        return v;
+    }
+
+    QModelIndex entry(const QString& caption) const
+    {
+        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            if (m->index(i, 0).data().toString() == caption)
+                return m->index(i, 0);
+        }
+        ADD_FAILURE() << "no entry " << caption.toStdString();
+        return {};
+    }
+
+    void clickEntry(const QString& caption, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QRect r = w->lv_FileExplorer->visualRect(entry(caption));
+        QTest::mouseClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, modifiers, r.center());
+    }
+
+    void list(const std::string& dir)
+    {
+        w->dcb_Drive->setFocus();
+        emit w->dcb_Drive->driveChanged(dir); // as the drive box reports a chosen drive
+    }
+
+    void selectJobRows(std::initializer_list<int> rows)
+    {
+        w->lv_Files->clearSelection();
+        for (int r : rows)
+            w->lv_Files->selectionModel()->select(w->lv_Files->model()->index(r, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    std::unique_ptr<Tfrm_UZ_main> w;
+};
+
+TEST_F(ListsWindowTest, DroppedFilesBecomeSortedRowsOnce)
+{
+    const std::string b = temp.file("b.unr", "bbbb");
+    const std::string a = temp.file("a.unr", "a");
+    drop({b, a});
+    EXPECT_EQ(captions(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(w->jobList().row(0).before, "1");
+    EXPECT_EQ(w->lv_Files->model()->index(1, 1).data().toString(), "4");
+    EXPECT_TRUE(w->btn_Comprez->isEnabled());
+
+    // The same file again in capitals is not listed twice.
+    const std::string upper = temp.path() + "A.UNR";
+    drop({upper, b});
+    EXPECT_EQ(captions(), (std::vector<std::string>{a, b}));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ListsWindowTest, DropStopsAtTheFirstFileThatCannotBeOpened)
+{
+    const std::string first = temp.file("one.unr", "1");
+    const std::string missing = temp.path() + "two.unr";
+    const std::string third = temp.file("three.unr", "3");
+    drop({first, missing, third});
+    EXPECT_EQ(captions(), (std::vector<std::string>{first}));
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{"Cannot open file " + q(missing) + "."}));
+
+    // A folder fails the same way, and the list stays usable.
+    const std::string folder = temp.dir("Maps");
+    const std::string folderPath = folder.substr(0, folder.size() - 1); // a dropped folder has no ending separator
+    drop({folderPath});
+    EXPECT_EQ(boxTexts().back(), "Cannot open file " + q(folderPath) + ".");
+    drop({third});
+    EXPECT_EQ(captions(), (std::vector<std::string>{first, third}));
+}
+
+TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
+{
+    const std::string file = temp.file("a.unr", "a");
+    w->applyRunningState();
+    drop({file});
+    EXPECT_TRUE(captions().empty());
+    w->applyIdleState();
+    drop({file});
+    EXPECT_EQ(captions(), (std::vector<std::string>{file}));
+}
+
+TEST_F(ListsWindowTest, RemovingRowsFollowsTheSelectionAndTheEnableRules)
+{
+    std::vector<std::string> files;
+    for (const char* n : {"1.unr", "2.unr", "3.unr", "4.unr", "5.unr"})
+        files.push_back(temp.file(n, "x"));
+    drop(files);
+    EXPECT_FALSE(w->btn_RemoveFile->isEnabled());
+
+    selectJobRows({1, 3});
+    EXPECT_TRUE(w->btn_RemoveFile->isEnabled());
+    QTest::mouseClick(w->btn_RemoveFile, Qt::LeftButton);
+    EXPECT_EQ(captions(), (std::vector<std::string>{files[0], files[2], files[4]}));
+    EXPECT_FALSE(w->btn_RemoveFile->isEnabled());
+
+    w->Removeallfiles1->trigger();
+    EXPECT_TRUE(captions().empty());
+    EXPECT_FALSE(w->btn_Comprez->isEnabled());
+    w->Removeallfiles1->trigger(); // on an empty list: nothing
+    EXPECT_TRUE(captions().empty());
+}
+
+TEST_F(ListsWindowTest, DeleteKeyRemovesOncePerPress)
+{
+    std::vector<std::string> files;
+    for (const char* n : {"1.unr", "2.unr", "3.unr"})
+        files.push_back(temp.file(n, "x"));
+    drop(files);
+    w->lv_Files->setFocus();
+
+    QSignalSpy rebuilds(w->lv_Files->model(), &QAbstractItemModel::modelReset);
+    selectJobRows({0});
+    QTest::keyClick(w->lv_Files, Qt::Key_Delete);
+    EXPECT_EQ(rebuilds.count(), 1);
+    EXPECT_EQ(captions(), (std::vector<std::string>{files[1], files[2]}));
+
+    // Delete with Shift is not the menu's shortcut; the key handler takes it.
+    selectJobRows({1});
+    QTest::keyClick(w->lv_Files, Qt::Key_Delete, Qt::ShiftModifier);
+    EXPECT_EQ(rebuilds.count(), 2);
+    EXPECT_EQ(captions(), (std::vector<std::string>{files[1]}));
+
+    // Nothing selected: nothing goes.
+    w->lv_Files->clearSelection();
+    QTest::keyClick(w->lv_Files, Qt::Key_Delete);
+    EXPECT_EQ(captions(), (std::vector<std::string>{files[1]}));
+}
+
+TEST_F(ListsWindowTest, F5RefreshesOncePerPress)
+{
+    const std::string dir = temp.dir("maps");
+    list(dir);
+    temp.file("maps/New.unr", "x");
+    w->lv_FileExplorer->setFocus();
+    QSignalSpy listings(w->lv_FileExplorer->model(), &QAbstractItemModel::modelReset);
+    QTest::keyClick(w->lv_FileExplorer, Qt::Key_F5);
+    EXPECT_EQ(listings.count(), 1);
+    EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "New.unr"}));
+
+    w->Refreshdirectory1->trigger();
+    EXPECT_EQ(listings.count(), 2);
+}
+
+TEST_F(ListsWindowTest, BrowsingByMouseAndKeyboard)
+{
+    const std::string dir = temp.dir("ut");
+    temp.dir("ut/Maps [old]");
+    temp.file("ut/Maps [old]/DM-Old.unr", "x");
+    temp.file("ut/.hidden.utx", "x");
+    temp.file("ut/Pack.uz", "x");
+    temp.file("ut/Tex.uTx", "x");
+    list(dir);
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(dir));
+    EXPECT_EQ(explorerCaptions(), (std::vector<QString>{".hidden.utx", "[..]", "[Maps [old]]", "Tex.uTx"}));
+
+    QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       w->lv_FileExplorer->visualRect(entry("[Maps [old]]")).center());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), dir + "Maps [old]/");
+    EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "DM-Old.unr"}));
+
+    QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       w->lv_FileExplorer->visualRect(entry("DM-Old.unr")).center());
+    EXPECT_EQ(captions(), (std::vector<std::string>{dir + "Maps [old]/DM-Old.unr"}));
+
+    w->lv_FileExplorer->setFocus();
+    QTest::keyClick(w->lv_FileExplorer, Qt::Key_Backspace);
+    EXPECT_EQ(w->directoryBrowser().currentDir(), dir);
+}
+
+TEST_F(ListsWindowTest, OnlyAMouseClickChangesAddFiles)
+{
+    const std::string dir = temp.dir("ut");
+    const std::string a = temp.file("ut/a.unr", "x");
+    const std::string b = temp.file("ut/b.unr", "x");
+    list(dir);
+    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+
+    // Selecting with the keyboard leaves it as it was.
+    w->lv_FileExplorer->setFocus();
+    QTest::keyClick(w->lv_FileExplorer, Qt::Key_Down);
+    QTest::keyClick(w->lv_FileExplorer, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(w->lv_FileExplorer->selectionModel()->hasSelection());
+    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+
+    clickEntry("a.unr");
+    EXPECT_TRUE(w->btn_AddFile->isEnabled());
+    clickEntry("[..]", Qt::ControlModifier);
+    clickEntry("b.unr", Qt::ControlModifier);
+    QTest::mouseClick(w->btn_AddFile, Qt::LeftButton);
+    EXPECT_EQ(captions(), (std::vector<std::string>{a, b})) << "folders are passed over";
+
+    // A click on empty space leaves nothing selected and disables it again.
+    QTest::mouseClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 140));
+    EXPECT_FALSE(w->lv_FileExplorer->selectionModel()->hasSelection());
+    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+}
+
+TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
+{
+    const std::string dir = temp.dir("ut");
+    const std::string a = temp.file("ut/a.unr", "x");
+    temp.file("ut/b.unr", "x");
+    temp.file("ut/c.unr", "x");
+    list(dir);
+    w->lv_FileExplorer->selectAll();
+    std::filesystem::remove(dir + "b.unr"); // gone between the listing and the click
+    w->Addfiles1->trigger();
+    EXPECT_EQ(captions(), (std::vector<std::string>{a}));
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{"Cannot open file " + q(dir) + "b.unr."}));
+}
+
+TEST_F(ListsWindowTest, DriveBoxListsTheRootWithoutParentEntry)
+{
+    list("/");
+    EXPECT_EQ(w->lbl_CurrenDir->text(), "/");
+    const std::vector<QString> entries = explorerCaptions();
+    EXPECT_FALSE(entries.empty());
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("[..]")), 0);
+    EXPECT_EQ(w->dcb_Drive->itemText(0).left(1), "/");
+}
+
+TEST_F(ListsWindowTest, JobListColumns)
+{
+    const QAbstractItemModel* m = w->lv_Files->model();
+    const char* headers[] = {"Filename", "before", "after", "ratio"};
+    const int widths[] = {236, 65, 65, 50};
+    const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignHCenter};
+    ASSERT_EQ(m->columnCount(), 4);
+    drop({temp.file("a.unr", "abc")});
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), headers[c]);
+        EXPECT_EQ(w->lv_Files->header()->sectionSize(c), widths[c]);
+        EXPECT_EQ(w->lv_Files->header()->sectionResizeMode(c), QHeaderView::Fixed);
+        const auto a = Qt::Alignment(m->index(0, c).data(Qt::TextAlignmentRole).toInt());
+        EXPECT_TRUE(a & align[c]) << headers[c];
+    }
+    EXPECT_FALSE(w->lv_Files->header()->sectionsClickable());
+    EXPECT_EQ(w->lv_Files->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(w->lv_Files->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(w->lv_FileExplorer->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(w->lv_FileExplorer->flow(), QListView::TopToBottom);
+    EXPECT_EQ(w->lv_FileExplorer->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+} // namespace

@@ -1,0 +1,403 @@
+#include "window_fixture.h"
+
+#include "app/spinedit.h"
+#include "app/bevels.h"
+#include "app/drivebox.h"
+#include "app/listviews.h"
+#include "platform/privilege.h"
+
+#include "platform/selfpath.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QFontInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(WindowTest, StartsIdleWithTheStartValues)
+{
+    auto w = makeWindow();
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-");
+    EXPECT_EQ(w->windowIconText(), "Mossvane");
+    EXPECT_EQ(w->size(), QSize(593, 359));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "the window must not be resizable";
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(w->palette().color(QPalette::Window), QColor(192, 192, 192));
+
+    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+    EXPECT_FALSE(w->btn_RemoveFile->isEnabled());
+    EXPECT_FALSE(w->btn_Comprez->isEnabled());
+    EXPECT_FALSE(w->btn_Comprez->isHidden());
+    EXPECT_TRUE(w->btn_Abort->isHidden());
+    EXPECT_TRUE(w->btn_UTdir->isEnabled());
+    EXPECT_TRUE(w->btn_Exit->isEnabled());
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_TRUE(w->btn_t[k]->isHidden());
+        EXPECT_EQ(w->btn_t[k]->text(), QStringLiteral("thread %1").arg(k + 1));
+        EXPECT_EQ(w->btn_t[k]->toolTip(), "click to cancel");
+        EXPECT_EQ(w->SlotButtons[k], w->btn_t[k]) << "slot " << k + 1;
+    }
+    EXPECT_EQ(w->lbl_Version->text(), "version 101");
+    EXPECT_EQ(w->lbl_CurrenDir->text(), "...");
+    EXPECT_EQ(w->se_MaxThreads->value(), 3);
+    EXPECT_EQ(w->se_MaxThreads->toolTip(), "3 adviced");
+    EXPECT_TRUE(w->acceptDrops());
+}
+
+struct Placement {
+    const char* name;
+    const char* parent;
+    QRect geometry;
+};
+
+const Placement kLayout[] = {
+    {"pnl_Banner", "frm_UZ_main", {0, 0, 73, 359}},
+    {"pnl_Filez", "frm_UZ_main", {73, 0, 433, 359}},
+    {"pnl_Ctrls", "frm_UZ_main", {506, 0, 87, 359}},
+    {"GradBack2", "pnl_Banner", {2, 2, 69, 355}},
+    {"Image1", "pnl_Banner", {12, 8, 48, 48}},
+    {"Image2", "pnl_Banner", {3, 58, 67, 253}},
+    {"lbl_Version", "pnl_Banner", {0, 312, 73, 13}},
+    {"Bevel5", "pnl_Banner", {1, 327, 70, 2}},
+    {"Label2", "pnl_Banner", {0, 328, 73, 13}},
+    {"Label1", "pnl_Banner", {2, 342, 69, 13}},
+    {"gb_CurrentDirectory", "pnl_Filez", {0, 0, 433, 19}},
+    {"dcb_Drive", "pnl_Filez", {376, 0, 57, 20}},
+    {"Bevel3", "pnl_Filez", {0, 19, 433, 2}},
+    {"lv_FileExplorer", "pnl_Filez", {0, 21, 433, 152}},
+    {"Bevel6", "pnl_Filez", {0, 173, 433, 2}},
+    {"lv_Files", "pnl_Filez", {0, 175, 433, 184}},
+    {"GradBack1", "pnl_Ctrls", {2, 2, 83, 355}},
+    {"btn_AddFile", "pnl_Ctrls", {2, 2, 83, 22}},
+    {"btn_RemoveFile", "pnl_Ctrls", {2, 24, 83, 22}},
+    {"bvl_1", "pnl_Ctrls", {1, 46, 84, 2}},
+    {"btn_Comprez", "pnl_Ctrls", {2, 48, 83, 22}},
+    {"btn_Abort", "pnl_Ctrls", {2, 48, 83, 22}},
+    {"Bevel2", "pnl_Ctrls", {1, 70, 84, 2}},
+    {"lbl_MaxThreads", "pnl_Ctrls", {0, 72, 83, 13}},
+    {"se_MaxThreads", "pnl_Ctrls", {1, 85, 84, 22}},
+    {"btn_UTdir", "pnl_Ctrls", {2, 107, 83, 22}},
+    {"Bevel4", "pnl_Ctrls", {1, 129, 84, 2}},
+    {"btn_t1", "pnl_Ctrls", {2, 131, 83, 22}},
+    {"btn_t2", "pnl_Ctrls", {2, 153, 83, 22}},
+    {"btn_t3", "pnl_Ctrls", {2, 175, 83, 22}},
+    {"btn_t4", "pnl_Ctrls", {2, 197, 83, 22}},
+    {"btn_t5", "pnl_Ctrls", {2, 219, 83, 22}},
+    {"btn_t6", "pnl_Ctrls", {2, 241, 83, 22}},
+    {"btn_t7", "pnl_Ctrls", {2, 263, 83, 22}},
+    {"btn_t8", "pnl_Ctrls", {2, 285, 83, 22}},
+    {"btn_t9", "pnl_Ctrls", {2, 307, 83, 22}},
+    {"Bevel1", "pnl_Ctrls", {1, 333, 84, 2}},
+    {"btn_Exit", "pnl_Ctrls", {2, 335, 83, 22}},
+};
+
+TEST_F(WindowTest, EveryControlStandsAtItsPlace)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    for (const Placement& p : kLayout) {
+        SCOPED_TRACE(p.name);
+        const QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->parentWidget()->objectName(), p.parent);
+        EXPECT_EQ(c->geometry(), p.geometry);
+    }
+    EXPECT_EQ(w->lbl_CurrenDir->pos(), QPoint(2, 2));
+    EXPECT_EQ(w->lbl_CurrenDir->parentWidget(), w->pnl_Filez);
+}
+
+TEST_F(WindowTest, CaptionsAndFonts)
+{
+    auto w = makeWindow();
+    const std::pair<QToolButton*, const char*> captions[] = {
+        {w->btn_AddFile, "Add file(s)"}, {w->btn_RemoveFile, "Remove file(s)"}, {w->btn_Comprez, "Comprez"},
+        {w->btn_Abort, "Abort all"},     {w->btn_UTdir, "UT location"},        {w->btn_Exit, "EXiT"},
+    };
+    for (const auto& [b, caption] : captions) {
+        EXPECT_EQ(b->text(), caption);
+        EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << caption;
+        EXPECT_TRUE(b->autoRaise()) << caption;
+    }
+    EXPECT_EQ(w->Label2->text(), "written by");
+    EXPECT_EQ(w->lbl_MaxThreads->text(), "max threads");
+
+    EXPECT_EQ(w->font().pixelSize(), 11);
+    EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans") << "Arial should resolve to its metric twin";
+    for (const QWidget* c : std::initializer_list<const QWidget*>{w->lbl_Version, w->Label1, w->Label2,
+                                                                  w->lbl_MaxThreads, w->btn_Exit}) {
+        EXPECT_EQ(c->font().families().value(0), "MS Sans Serif") << c->objectName().toStdString();
+        EXPECT_EQ(c->font().pixelSize(), 11);
+    }
+    const QColor gold(253, 203, 2);
+    EXPECT_EQ(w->lbl_Version->palette().color(QPalette::WindowText), gold);
+    EXPECT_EQ(w->btn_Exit->palette().color(QPalette::Active, QPalette::ButtonText), gold);
+    EXPECT_EQ(w->lbl_MaxThreads->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+}
+
+TEST_F(WindowTest, HintsOnlyOnTheJobLimitTheJobButtonsAndTheCredit)
+{
+    auto w = makeWindow();
+    std::set<QString> withHints;
+    for (const QWidget* c : w->findChildren<QWidget*>()) {
+        if (!c->toolTip().isEmpty())
+            withHints.insert(c->objectName());
+    }
+    std::set<QString> expected{"se_MaxThreads", "Label1"};
+    for (int k = 1; k <= 9; ++k)
+        expected.insert(QStringLiteral("btn_t%1").arg(k));
+    EXPECT_EQ(withHints, expected);
+}
+
+TEST_F(WindowTest, TabWalksTheListsTheDriveBoxAndTheJobLimit)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    w->activateWindow();
+    w->lv_FileExplorer->setFocus();
+    const QWidget* expected[] = {w->lv_Files, w->dcb_Drive, w->se_MaxThreads, w->lv_FileExplorer};
+    for (const QWidget* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QWidget* f = QApplication::focusWidget();
+        while (f && f != next && f->parentWidget() && f->parentWidget() != w->pnl_Filez
+               && f->parentWidget() != w->pnl_Ctrls)
+            f = f->parentWidget(); // the spin edit's inner field stands for the spin edit
+        EXPECT_EQ(f, next) << "focus went to " << (f ? f->objectName().toStdString() : "nothing");
+    }
+}
+
+struct SpinCase {
+    const char* name;
+    int start;
+    std::vector<Qt::Key> keys;
+    int expected;
+};
+
+class SpinEditKeys : public WindowTest, public ::testing::WithParamInterface<SpinCase> {};
+
+TEST_P(SpinEditKeys, StepsByOneWithinOneToNine)
+{
+    const SpinCase& c = GetParam();
+    TRxSpinEdit spin;
+    spin.setValue(c.start);
+    for (Qt::Key k : c.keys)
+        QTest::keyClick(&spin, k);
+    EXPECT_EQ(spin.value(), c.expected);
+    EXPECT_EQ(spin.text(), QString::number(c.expected));
+}
+
+const SpinCase kSpinCases[] = {
+    {"UpOnce", 3, {Qt::Key_Up}, 4},
+    {"DownOnce", 3, {Qt::Key_Down}, 2},
+    {"UpStopsAtNine", 8, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up}, 9},
+    {"DownStopsAtOne", 2, {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, 1},
+    {"TypedDigitRefused", 3, {Qt::Key_7}, 3},
+    {"TypedLetterRefused", 3, {Qt::Key_A}, 3},
+    {"BackspaceRefused", 3, {Qt::Key_End, Qt::Key_Backspace}, 3},
+    {"DeleteRefused", 3, {Qt::Key_Home, Qt::Key_Delete}, 3},
+    {"PageUpIsNoStep", 3, {Qt::Key_PageUp}, 3},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpinEditKeys, ::testing::ValuesIn(kSpinCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, SpinEditIsAOneCharacterRightAlignedField)
+{
+    TRxSpinEdit spin;
+    EXPECT_EQ(spin.minimum(), 1);
+    EXPECT_EQ(spin.maximum(), 9);
+    EXPECT_TRUE(spin.alignment() & Qt::AlignRight);
+    EXPECT_EQ(spin.buttonSymbols(), QAbstractSpinBox::UpDownArrows);
+    spin.setValue(12);
+    EXPECT_EQ(spin.value(), 9);
+    spin.setValue(0);
+    EXPECT_EQ(spin.value(), 1);
+    // The arrows step by one as the keys do.
+    spin.stepUp();
+    EXPECT_EQ(spin.value(), 2);
+}
+
+// Visible, enabled: how each control of the states table looks.
+struct StateRow {
+    const char* name;
+    bool idleShown, idleEnabled, runningShown, runningEnabled;
+};
+
+const StateRow kStates[] = {
+    {"btn_Comprez", true, true, false, true},
+    {"btn_Abort", false, true, true, true},
+    {"lv_FileExplorer", true, true, true, false},
+    {"lv_Files", true, true, true, false},
+    {"dcb_Drive", true, true, true, false},
+    {"btn_AddFile", true, true, true, false},
+    {"btn_RemoveFile", true, true, true, false},
+    {"btn_UTdir", true, true, true, false},
+    {"btn_Exit", true, true, true, false},
+    {"se_MaxThreads", true, true, true, true},
+};
+
+TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
+{
+    auto w = makeWindow();
+    const std::string file = temp.file("a.unr", "x");
+    w->AddJobFile(file);
+    showWindow(*w);
+
+    w->applyRunningState();
+    EXPECT_TRUE(w->isRunning());
+    EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+              Qt::BusyCursor);
+    for (const StateRow& r : kStates) {
+        const QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(r.name));
+        EXPECT_EQ(!c->isHidden(), r.runningShown) << r.name << " running";
+        if (r.runningShown) {
+            EXPECT_EQ(c->isEnabled(), r.runningEnabled) << r.name << " running";
+        }
+    }
+
+    w->applyIdleState();
+    EXPECT_FALSE(w->isRunning());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    for (const StateRow& r : kStates) {
+        const QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(r.name));
+        EXPECT_EQ(!c->isHidden(), r.idleShown) << r.name << " idle";
+        if (r.idleShown) {
+            EXPECT_EQ(c->isEnabled(), r.idleEnabled) << r.name << " idle";
+        }
+    }
+    for (const QToolButton* b : w->btn_t)
+        EXPECT_TRUE(b->isHidden());
+}
+
+TEST_F(WindowTest, PopupMenusCarryTheirItemsAndShortcuts)
+{
+    auto w = makeWindow();
+    const auto items = [](const QMenu* m) {
+        std::vector<std::pair<QString, QString>> v;
+        for (const QAction* a : m->actions())
+            v.emplace_back(a->text(), a->shortcut().toString(QKeySequence::NativeText));
+        return v;
+    };
+    using Items = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(items(w->pm_FileExplorer), (Items{{"Add file(s)", ""}, {"Refresh directory", "F5"}}));
+    EXPECT_EQ(items(w->pm_Files), (Items{{"Remove file(s)", "Del"}, {"Remove all files", ""}}));
+    for (const QAction* a : w->pm_Files->actions())
+        EXPECT_TRUE(a->isEnabled());
+}
+
+TEST_F(WindowTest, StartUpReadsTheSettingsAndListsTheGameDirectory)
+{
+    const std::string game = temp.dir("Games/UT");
+    temp.file("Games/UT/Maps/placeholder.txt");
+    temp.file("Mossvane.ini", "[general]\nutdir=" + game + "\nMaxThreads=5\n");
+    auto w = makeWindow();
+    showWindow(*w);
+    EXPECT_EQ(gamedir::UTDir, game);
+    EXPECT_EQ(w->se_MaxThreads->value(), 5);
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(game));
+    EXPECT_EQ(w->directoryBrowser().currentDir(), game);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    EXPECT_TRUE(gamedir::UTDir.empty());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::programDirectory());
+    EXPECT_EQ(w->se_MaxThreads->value(), 3);
+}
+
+TEST_F(WindowTest, ClosingWritesBothSettings)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    gamedir::UTDir = "/games/ut/";
+    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(slurp(settingsFile), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
+}
+
+TEST_F(WindowTest, ExitButtonClosesTheWindow)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(slurp(settingsFile), "[general]\nutdir=\nMaxThreads=3\n");
+}
+
+TEST_F(WindowTest, UnwritableSettingsKeepTheWindowOpenAndTryAgain)
+{
+    std::string folder = "/proc/self/";
+    if (!testsupport::ignoresFileRights()) {
+        folder = temp.dir("readonly");
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    }
+    const std::string path = folder + "Mossvane.ini";
+    auto w = makeWindow(path);
+    showWindow(*w);
+
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->close());
+    EXPECT_TRUE(w->isVisible());
+    const QString expected = QStringLiteral("Unable to write to %1.").arg(q(path));
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{expected, expected}));
+    for (const app::BoxRequest& b : boxes) {
+        EXPECT_EQ(b.kind, app::BoxKind::Error);
+        EXPECT_EQ(b.title, "Mossvane");
+    }
+    // Still usable: the job limit answers its keys.
+    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    EXPECT_EQ(w->se_MaxThreads->value(), 4);
+}
+
+TEST(ErrorBox, IsARealModalBoxWithTheTitleIconAndOneOk)
+{
+    app::setBoxHandler({});
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        buttons = static_cast<int>(box->buttons().size());
+        box->button(QMessageBox::Ok)->click();
+    });
+    app::showErrorBox(nullptr, QStringLiteral("Cannot open file /x"));
+    EXPECT_EQ(title, "Mossvane");
+    EXPECT_EQ(text, "Cannot open file /x.");
+    EXPECT_EQ(icon, QMessageBox::Critical);
+    EXPECT_EQ(buttons, 1);
+}
+
+TEST(ErrorBox, FullStopIsAddedOnlyWhenMissing)
+{
+    EXPECT_EQ(app::withFullStop("Unable to write to /x"), "Unable to write to /x.");
+    EXPECT_EQ(app::withFullStop("Done."), "Done.");
+}
+
+} // namespace
