@@ -573,7 +573,7 @@ void Tfrm_UZ_main::showEntries(const std::vector<browser::Entry>& entries)
     int widest = 0;
     for (const browser::Entry& e : entries)
         widest = std::max(widest, metrics.horizontalAdvance(fromBytes(e.caption)));
-    const int iconAndPadding = lv_FileExplorer->iconSize().width() + 12;
+    const int iconAndPadding = lv_FileExplorer->iconSize().width() + 28;
     const QSize itemSize(widest + iconAndPadding, std::max(lv_FileExplorer->iconSize().height(), metrics.height()) + 2);
     m_explorerModel->setEntries(entries, itemSize);
 }

@@ -175,8 +175,10 @@ TEST(FindChildIgnoringCase, ExactNameWins)
 TEST(FindChildIgnoringCase, FoldsLatin1Letters)
 {
     testsupport::TempDir temp;
-    temp.dir("\xC9t\xE9"); // "Été" in Latin-1 bytes
-    EXPECT_EQ(platform::findChildIgnoringCase(temp.path(), "\xE9T\xC9"), temp.path() + "\xC9t\xE9");
+    // Names on Linux are UTF-8: "Été" found as "éTÉ".
+    temp.dir("\xC3\x89t\xC3\xA9");
+    EXPECT_EQ(platform::findChildIgnoringCase(temp.path(), "\xC3\xA9T\xC3\x89"),
+              temp.path() + "\xC3\x89t\xC3\xA9");
 }
 
 TEST(CurrentDirectory, FollowsSetAndEndsInTheSeparator)
