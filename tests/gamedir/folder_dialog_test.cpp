@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
