@@ -6,6 +6,9 @@
 
 namespace platform {
 
+// The value of a hexadecimal digit, or -1 for any other character.
+int hexDigit(char c);
+
 // The framework's integer text rule: any number of leading blanks, then
 // either an optional sign and decimal digits, or without a sign a hexadecimal
 // number introduced by "$", "x", "X", "0x" or "0X". Nothing may follow and the

@@ -1,4 +1,5 @@
 #include "platform/drives.h"
+#include "platform/inttext.h"
 
 #include "platform/atomicfile.h"
 #include "platform/filesystem.h"
@@ -144,15 +145,7 @@ std::optional<std::string> realPath(const std::string& path)
 // udev writes unusual bytes of a label into the link name as \xNN.
 std::string decodeHexEscapes(std::string_view name)
 {
-    const auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
+    const auto hex = hexDigit;
     std::string out;
     for (std::size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hex(name[i + 2]) >= 0

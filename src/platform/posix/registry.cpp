@@ -1,4 +1,5 @@
 #include "platform/registry.h"
+#include "platform/inttext.h"
 #include "platform/posix/wine_registry.h"
 
 #include <cstdint>
@@ -118,17 +119,6 @@ bool equalsIgnoringCase(std::u16string_view a, std::u16string_view b)
             return false;
     }
     return true;
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Reads an escaped string from pos up to the unescaped terminator, which it

@@ -2,7 +2,7 @@
 
 #include "platform/collate.h"
 
-#include <windows.h>
+#include "platform/win32/windows_api.h"
 
 #include <cstring>
 
