@@ -11,13 +11,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 struct ReadCase {
     const char* name;
@@ -73,10 +67,10 @@ TEST(SettingsWrite, NewFileHoldsExactlyTheSectionAndTwoKeys)
     testsupport::TempDir temp;
     const std::string path = temp.path() + "Mossvane.ini";
     app::writeSettings(path, {"/games/ut/", 3});
-    EXPECT_EQ(slurp(path), "[general]\nutdir=/games/ut/\nMaxThreads=3\n");
+    EXPECT_EQ(readFile(path), "[general]\nutdir=/games/ut/\nMaxThreads=3\n");
 
     app::writeSettings(path, {"", 5});
-    EXPECT_EQ(slurp(path), "[general]\nutdir=\nMaxThreads=5\n");
+    EXPECT_EQ(readFile(path), "[general]\nutdir=\nMaxThreads=5\n");
 }
 
 TEST(SettingsWrite, ExistingFileKeepsEverythingElse)
@@ -86,7 +80,7 @@ TEST(SettingsWrite, ExistingFileKeepsEverythingElse)
                                        "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/old/\n"
                                        "MAXTHREADS=2\n\n[tail]\nz=9\n");
     app::writeSettings(path, {"/new/", 7});
-    EXPECT_EQ(slurp(path), "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/new/\n"
+    EXPECT_EQ(readFile(path), "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/new/\n"
                            "MAXTHREADS=7\n\n[tail]\nz=9\n");
     const app::Settings back = app::readSettings(path);
     EXPECT_EQ(back.utdir, "/new/");

@@ -24,13 +24,7 @@
 
 namespace {
 
-std::string slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using testsupport::readFile;
 
 TEST_F(WindowTest, StartsIdleWithTheStartValues)
 {
@@ -334,7 +328,7 @@ TEST_F(WindowTest, ClosingWritesBothSettings)
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(slurp(settingsFile), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
+    EXPECT_EQ(readFile(settingsFile), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
 }
 
 TEST_F(WindowTest, ExitButtonClosesTheWindow)
@@ -343,7 +337,7 @@ TEST_F(WindowTest, ExitButtonClosesTheWindow)
     showWindow(*w);
     QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(slurp(settingsFile), "[general]\nutdir=\nMaxThreads=3\n");
+    EXPECT_EQ(readFile(settingsFile), "[general]\nutdir=\nMaxThreads=3\n");
 }
 
 TEST_F(WindowTest, UnwritableSettingsKeepTheWindowOpenAndTryAgain)

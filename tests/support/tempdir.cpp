@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fs = std::filesystem;
@@ -56,6 +57,12 @@ std::string TempDir::dir(const std::string& relative) const
     const fs::path full = fs::path(m_path) / relative;
     fs::create_directories(full);
     return platform::withSeparator(full.string());
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 } // namespace testsupport

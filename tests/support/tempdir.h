@@ -27,4 +27,7 @@ private:
     std::string m_path;
 };
 
+// The whole content of a file; empty when it cannot be read.
+std::string readFile(const std::string& path);
+
 } // namespace testsupport
