@@ -1,3 +1,4 @@
+#include "app/application.h"
 #include "app/artwork.h"
 #include "app/errorbox.h"
 #include "app/unti_main.h"
@@ -8,7 +9,7 @@
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    TApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(artwork::logo());

@@ -1,0 +1,51 @@
+// The application's last guard, under its own TApplication.
+#include "app/application.h"
+#include "app/errorbox.h"
+
+#include <QEvent>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+class Throwing final : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::User)
+            throw std::runtime_error("Cannot open file /x/y.unr");
+        return QObject::event(e);
+    }
+};
+
+TEST(ApplicationGuard, AFailureThatEscapesAHandlerIsShownNotThrown)
+{
+    std::vector<QString> shown;
+    app::setBoxHandler([&](const app::BoxRequest& box) {
+        shown.push_back(box.text);
+        EXPECT_EQ(box.title, "Mossvane");
+        return app::BoxAnswer::Ok;
+    });
+    Throwing target;
+    QEvent e(QEvent::User);
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&target, &e));
+    EXPECT_EQ(shown, (std::vector<QString>{"Cannot open file /x/y.unr."}));
+
+    // Events that do not fail pass as before.
+    QEvent other(QEvent::Type(QEvent::User + 1));
+    EXPECT_NO_THROW(QCoreApplication::sendEvent(&target, &other));
+    EXPECT_EQ(shown.size(), 1u);
+    app::setBoxHandler({});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
