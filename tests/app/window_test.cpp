@@ -5,6 +5,7 @@
 #include "app/drivebox.h"
 #include "app/listviews.h"
 #include "platform/privilege.h"
+#include "support/wine_prefix.h"
 
 #include "platform/selfpath.h"
 
@@ -318,6 +319,46 @@ TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
     EXPECT_TRUE(gamedir::UTDir.empty());
     EXPECT_EQ(w->directoryBrowser().currentDir(), platform::programDirectory());
     EXPECT_EQ(w->se_MaxThreads->value(), 3);
+}
+
+TEST_F(WindowTest, WithoutAStoredGameDirectoryTheWineRegistryIsAsked)
+{
+    testsupport::WinePrefix prefix;
+    prefix.writeEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
+    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+    auto w = makeWindow();
+    showWindow(*w);
+    const std::string game = prefix.path() + "drive_c/UnrealTournament/";
+    EXPECT_EQ(gamedir::UTDir, game);
+    EXPECT_EQ(w->directoryBrowser().currentDir(), game);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, AStoredGameDirectoryLeavesTheRegistryUnread)
+{
+    testsupport::WinePrefix prefix;
+    prefix.writeEntry("\"UninstallString\"=dword:00000001\n"); // would fail if it were read
+    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+    const std::string stored = temp.dir("ut");
+    temp.file("Mossvane.ini", "[general]\nutdir=" + stored + "\n");
+    auto w = makeWindow();
+    showWindow(*w);
+    EXPECT_EQ(gamedir::UTDir, stored);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, ARegistryValueOfTheWrongTypeIsShownAndSkipsTheFirstListing)
+{
+    testsupport::WinePrefix prefix;
+    prefix.writeEntry("\"UninstallString\"=dword:00000001\n");
+    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+    auto w = makeWindow();
+    showWindow(*w);
+    EXPECT_EQ(boxTexts(), (std::vector<QString>{"Invalid data type for 'UninstallString'."}));
+    EXPECT_TRUE(gamedir::UTDir.empty());
+    // What the drive box's first report listed stays; the program's folder is not listed.
+    EXPECT_EQ(w->directoryBrowser().currentDir(), w->dcb_Drive->currentRoot());
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(WindowTest, ClosingWritesBothSettings)

@@ -2,6 +2,7 @@
 
 #include "platform/error.h"
 #include "support/tempdir.h"
+#include "support/wine_prefix.h"
 
 #include <gtest/gtest.h>
 
@@ -38,39 +39,6 @@ private:
     std::optional<std::string> m_old;
 };
 
-// A prefix as wine leaves it: drive_c, dosdevices with c: and z:, system.reg.
-class FixturePrefix {
-public:
-    FixturePrefix()
-    {
-        m_dir.dir("drive_c/UnrealTournament");
-        m_dir.dir("dosdevices");
-        fs::create_directory_symlink("../drive_c", m_dir.path() + "dosdevices/c:");
-        fs::create_directory_symlink("/", m_dir.path() + "dosdevices/z:");
-    }
-
-    void writeEntry(const std::string& valueLine) const
-    {
-        m_dir.file("system.reg",
-                   "WINE REGISTRY Version 2\n"
-                   ";; All keys relative to \\\\Machine\n\n#arch=win32\n\n"
-                   "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\UnrealTournament] 1700000000\n"
-                   "#time=1da0000000000000\n"
-                   "\"DisplayName\"=\"Unreal Tournament\"\n"
-                   + valueLine);
-    }
-
-    void mapDrive(const std::string& drive, const std::string& target) const
-    {
-        fs::create_directory_symlink(target, m_dir.path() + "dosdevices/" + drive);
-    }
-
-    const std::string& path() const { return m_dir.path(); }
-
-private:
-    TempDir m_dir;
-};
-
 class ReadUTDirFromRegistry : public ::testing::Test {
 protected:
     void SetUp() override
@@ -91,7 +59,7 @@ TEST_F(ReadUTDirFromRegistry, TakesTheFolderAboveSystemAsALinuxPath)
         std::string valueLine;
         std::string expected;
     };
-    FixturePrefix prefix;
+    testsupport::WinePrefix prefix;
     prefix.mapDrive("d:", games.path());
     const std::string c = prefix.path() + "drive_c/";
     const std::vector<Case> cases = {
@@ -119,7 +87,7 @@ TEST_F(ReadUTDirFromRegistry, TakesTheFolderAboveSystemAsALinuxPath)
 
 TEST_F(ReadUTDirFromRegistry, ValueOfAnotherTypeFails)
 {
-    FixturePrefix prefix;
+    testsupport::WinePrefix prefix;
     WinePrefixOverride env(prefix.path());
     for (const std::string line : {"\"UninstallString\"=dword:00000001\n",
                                    "\"UninstallString\"=hex:43,3a,5c,00\n",
@@ -165,7 +133,7 @@ TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
 TEST_F(ReadUTDirFromRegistry, WithoutWinePrefixUsesDotWineInHome)
 {
     TempDir home;
-    FixturePrefix prefix;
+    testsupport::WinePrefix prefix;
     prefix.writeEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
     fs::create_directory_symlink(prefix.path(), home.path() + ".wine");
 
