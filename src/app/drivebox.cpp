@@ -1,5 +1,7 @@
 #include "app/drivebox.h"
 
+#include "app/bytes_qt.h"
+
 #include <QAbstractItemView>
 #include <QFile>
 #include <QPainter>
@@ -20,9 +22,9 @@ void TDriveComboBox::setDrives(std::vector<platform::Drive> drives, const std::s
     int widest = 0;
     const QFontMetrics metrics(font());
     for (const platform::Drive& d : m_drives) {
-        QString text = QFile::decodeName(QByteArray::fromStdString(d.name));
+        QString text = fromBytes(d.name);
         if (!d.label.empty())
-            text += QStringLiteral(" [%1]").arg(QFile::decodeName(QByteArray::fromStdString(d.label)));
+            text += QStringLiteral(" [%1]").arg(fromBytes(d.label));
         addItem(QIcon(kindPicture(d.kind)), text);
         widest = std::max(widest, metrics.horizontalAdvance(text));
     }

@@ -1,6 +1,7 @@
 #include "app/listviews.h"
 
 #include "app/artwork.h"
+#include "app/bytes_qt.h"
 
 #include <QFile>
 #include <QHeaderView>
@@ -8,11 +9,6 @@
 #include <QMouseEvent>
 
 namespace {
-
-QString displayText(const std::string& bytes)
-{
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
-}
 
 struct Column {
     const char* header;
@@ -82,7 +78,7 @@ QVariant ExplorerModel::data(const QModelIndex& index, int role) const
     const browser::Entry& e = m_entries[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return displayText(e.caption);
+        return fromBytes(e.caption);
     case Qt::DecorationRole:
         return m_pictures[static_cast<std::size_t>(std::clamp(e.picture, 0, 2))];
     case Qt::SizeHintRole:
@@ -122,7 +118,7 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
         return {};
     const jobs::JobRow& row = m_jobs.row(static_cast<std::size_t>(index.row()));
     switch (index.column()) {
-    case 0: return displayText(row.caption);
+    case 0: return fromBytes(row.caption);
     case 1: return QString::fromStdString(row.before);
     case 2: return QString::fromStdString(row.after);
     default: return QString::fromStdString(row.ratio);
@@ -157,18 +153,31 @@ TExplorerListView::TExplorerListView(QWidget* parent) : QListView(parent)
     setFrameShape(QFrame::NoFrame);
 }
 
+void TExplorerListView::mousePressEvent(QMouseEvent* event)
+{
+    m_endingDoubleClick = false;
+    QListView::mousePressEvent(event);
+}
+
 void TExplorerListView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit clickedAnywhere();
+    if (event->button() != Qt::LeftButton)
+        return;
+    if (m_endingDoubleClick) {
+        m_endingDoubleClick = false;
+        return;
+    }
+    emit clickedAnywhere();
 }
 
 void TExplorerListView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     QListView::mouseDoubleClickEvent(event);
-    if (event->button() == Qt::LeftButton)
-        emit doubleClickedAnywhere();
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_endingDoubleClick = true;
+    emit doubleClickedAnywhere();
 }
 
 void TExplorerListView::keyPressEvent(QKeyEvent* event)

@@ -71,9 +71,15 @@ signals:
     void keyDown(int key);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Set by a double-click until the release that ends it, which is no click
+    // of its own: the double-click may have listed another folder already.
+    bool m_endingDoubleClick = false;
 };
 
 // The job list in report style; reports every key before the list handles it.

@@ -2,6 +2,7 @@
 
 #include "app/artwork.h"
 #include "app/bevels.h"
+#include "app/bytes_qt.h"
 #include "app/drivebox.h"
 #include "app/errorbox.h"
 #include "app/listviews.h"
@@ -94,7 +95,9 @@ QLabel* label(QWidget* parent, const char* name, QRect geometry, const QString& 
 
 TGradBack* gradient(QWidget* parent, const char* name, QRect geometry, TGradientStyle style)
 {
-    auto* g = place<TGradBack>(parent, name, geometry);
+    // Placed by hand: the control would otherwise fill its parent.
+    auto* g = new TGradBack(parent);
+    g->setObjectName(QString::fromLatin1(name));
     g->setAlign(alNone);
     g->setGeometry(geometry);
     g->setGradientStyle(style);
@@ -118,15 +121,28 @@ QToolButton* button(QWidget* parent, const char* name, int top, const QString& c
     return b;
 }
 
-QString fromBytes(const std::string& bytes)
+// Positions of the selected rows of a view, in list order.
+std::vector<std::size_t> selectedRows(const QAbstractItemView* view)
 {
-    return QFile::decodeName(QByteArray::fromStdString(bytes));
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& i : view->selectionModel()->selectedRows())
+        rows.push_back(static_cast<std::size_t>(i.row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
-std::string toBytes(const QString& text)
-{
-    return QFile::encodeName(text).toStdString();
-}
+// The model rebuilds its view once around a change of the rows, also when
+// the change fails half-way.
+class ViewRebuild {
+public:
+    explicit ViewRebuild(JobListModel& model) : m_model(model) { m_model.beginChange(); }
+    ~ViewRebuild() { m_model.endChange(); }
+    ViewRebuild(const ViewRebuild&) = delete;
+    ViewRebuild& operator=(const ViewRebuild&) = delete;
+
+private:
+    JobListModel& m_model;
+};
 
 // A list that keeps showing its selection when it loses the focus.
 void listLook(QAbstractItemView* view)
@@ -400,6 +416,12 @@ void Tfrm_UZ_main::btn_UTdirClick()
 
 // ---- Window states ------------------------------------------------------
 
+// The controls a run disables, in the order it disables them.
+std::vector<QWidget*> Tfrm_UZ_main::controlsLockedDuringRun() const
+{
+    return {lv_FileExplorer, lv_Files, btn_AddFile, btn_RemoveFile, btn_UTdir, btn_Exit, dcb_Drive};
+}
+
 void Tfrm_UZ_main::applyRunningState()
 {
     btn_Comprez->hide();
@@ -408,8 +430,7 @@ void Tfrm_UZ_main::applyRunningState()
     if (!m_running)
         QApplication::setOverrideCursor(Qt::BusyCursor);
     m_running = true;
-    for (QWidget* w : std::initializer_list<QWidget*>{lv_FileExplorer, lv_Files, btn_AddFile, btn_RemoveFile,
-                                                      btn_UTdir, btn_Exit, dcb_Drive})
+    for (QWidget* w : controlsLockedDuringRun())
         w->setEnabled(false);
 }
 
@@ -418,8 +439,7 @@ void Tfrm_UZ_main::applyIdleState()
     btn_Abort->hide();
     btn_Comprez->show();
     btn_Comprez->setEnabled(!m_jobs.empty());
-    for (QWidget* w : std::initializer_list<QWidget*>{lv_FileExplorer, lv_Files, btn_AddFile, btn_RemoveFile,
-                                                      btn_UTdir, btn_Exit, dcb_Drive})
+    for (QWidget* w : controlsLockedDuringRun())
         w->setEnabled(true);
     for (QToolButton* b : btn_t)
         b->hide();
@@ -430,25 +450,23 @@ void Tfrm_UZ_main::applyIdleState()
 
 // ---- Job list -----------------------------------------------------------
 
-std::vector<std::size_t> Tfrm_UZ_main::selectedJobRows() const
-{
-    std::vector<std::size_t> rows;
-    for (const QModelIndex& i : lv_Files->selectionModel()->selectedRows())
-        rows.push_back(static_cast<std::size_t>(i.row()));
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
 void Tfrm_UZ_main::addJobFiles(const std::vector<std::string>& paths)
 {
     // Keep the selection across the rebuild of the view.
     std::vector<std::string> selected;
-    for (std::size_t row : selectedJobRows())
+    for (std::size_t row : selectedRows(lv_Files))
         selected.push_back(m_jobs.row(row).caption);
 
-    m_jobModel->beginChange();
-    const jobs::JobList::AddResult result = m_jobs.addFiles(paths);
-    m_jobModel->endChange();
+    const std::size_t before = m_jobs.count();
+    std::exception_ptr failure;
+    {
+        ViewRebuild rebuild(*m_jobModel);
+        try {
+            m_jobs.addJobFiles(paths);
+        } catch (...) {
+            failure = std::current_exception(); // told once the view shows what went in
+        }
+    }
 
     QItemSelection reselect;
     for (const std::string& caption : selected) {
@@ -457,11 +475,11 @@ void Tfrm_UZ_main::addJobFiles(const std::vector<std::string>& paths)
     }
     lv_Files->selectionModel()->select(reselect, QItemSelectionModel::Select | QItemSelectionModel::Rows);
 
-    if (result.added > 0)
+    if (m_jobs.count() > before)
         lv_FilesInsert();
     lv_FilesChange();
-    if (result.failedAt != jobs::JobList::npos)
-        throw platform::AppError(jobs::cannotOpenMessage(paths[result.failedAt]));
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void Tfrm_UZ_main::AddJobFile(const std::string& path)
@@ -471,9 +489,10 @@ void Tfrm_UZ_main::AddJobFile(const std::string& path)
 
 void Tfrm_UZ_main::removeJobRows(std::vector<std::size_t> rows)
 {
-    m_jobModel->beginChange();
-    m_jobs.removeRows(std::move(rows));
-    m_jobModel->endChange();
+    {
+        ViewRebuild rebuild(*m_jobModel);
+        m_jobs.removeRows(std::move(rows));
+    }
     if (!m_running)
         btn_Comprez->setEnabled(!m_jobs.empty());
     lv_FilesChange();
@@ -483,7 +502,7 @@ void Tfrm_UZ_main::btn_RemoveFileClick()
 {
     if (m_jobs.empty())
         return;
-    std::vector<std::size_t> rows = selectedJobRows();
+    std::vector<std::size_t> rows = selectedRows(lv_Files);
     if (!rows.empty())
         removeJobRows(std::move(rows));
     else if (!m_running)
@@ -585,11 +604,7 @@ void Tfrm_UZ_main::setCurrentDirLabel(const std::string& dir)
 
 std::vector<std::size_t> Tfrm_UZ_main::selectedEntries() const
 {
-    std::vector<std::size_t> rows;
-    for (const QModelIndex& i : lv_FileExplorer->selectionModel()->selectedIndexes())
-        rows.push_back(static_cast<std::size_t>(i.row()));
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return selectedRows(lv_FileExplorer);
 }
 
 void Tfrm_UZ_main::setAddFileEnabled(bool enabled)

@@ -127,7 +127,7 @@ private:
     void buildCentre();
     void buildButtons();
     void buildMenus();
-    std::vector<std::size_t> selectedJobRows() const;
+    std::vector<QWidget*> controlsLockedDuringRun() const;
     void removeJobRows(std::vector<std::size_t> rows);
     // Runs a handler behind the error box guard.
     template <typename Handler>

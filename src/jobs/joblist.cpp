@@ -100,11 +100,6 @@ std::size_t JobList::find(const std::string& path) const
         if (it->caption == stored)
             return static_cast<std::size_t>(it - m_rows.begin());
     }
-    // Not reachable while the index and the rows agree; stay correct regardless.
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        if (m_rows[i].caption == stored)
-            return i;
-    }
     return npos;
 }
 

@@ -26,7 +26,8 @@ bool isRootDirectory(const std::string& dir)
     const bool isLetter = (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
     return isLetter && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/');
 #else
-    return dir == "/";
+    // "//" is where a confirmed root lands: the folder and one more separator.
+    return !dir.empty() && dir.find_first_not_of('/') == std::string::npos;
 #endif
 }
 

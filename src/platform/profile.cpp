@@ -165,6 +165,11 @@ int readProfileInt(const std::string& file, const std::string& section,
     const std::optional<std::string> value = findValue(content, section, key);
     if (!value)
         return def;
+    // A profile integer is decimal, or hexadecimal after "0x", "0X" or "$";
+    // the bare "x" that the general integer rule also takes is text here.
+    const std::size_t first = value->find_first_not_of(' ');
+    if (first != std::string::npos && ((*value)[first] == 'x' || (*value)[first] == 'X'))
+        return def;
     return strToInt(*value).value_or(def);
 }
 

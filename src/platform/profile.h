@@ -14,7 +14,8 @@ namespace platform {
 std::string readProfileString(const std::string& file, const std::string& section,
                               const std::string& key, const std::string& def);
 
-// The value read as an integer (see strToInt), or def when it is missing or
+// The value read as an integer: decimal, or hexadecimal after "0x", "0X" or
+// "$" (see strToInt, without its bare "x" prefix). def when it is missing or
 // not an integer.
 int readProfileInt(const std::string& file, const std::string& section,
                    const std::string& key, int def);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QDropEvent>
 #include <QMimeData>
@@ -253,6 +254,36 @@ TEST_F(ListsWindowTest, OnlyAMouseClickChangesAddFiles)
     EXPECT_FALSE(w->btn_AddFile->isEnabled());
 }
 
+// A real double-click: press, release, press, double-click, release. The last
+// release is no click of its own, so entering a folder leaves Add file(s) as
+// the first click made it.
+TEST_F(ListsWindowTest, DoubleClickLeavesAddFilesAsItWas)
+{
+    const std::string dir = temp.dir("ut");
+    temp.dir("ut/Maps");
+    temp.file("ut/Maps/DM-A.unr", "x");
+    list(dir);
+    QWidget* viewport = w->lv_FileExplorer->viewport();
+    const QPoint at = w->lv_FileExplorer->visualRect(entry("[Maps]")).center();
+    const auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &e);
+    };
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_TRUE(w->btn_AddFile->isEnabled());
+    send(QEvent::MouseButtonPress);
+    send(QEvent::MouseButtonDblClick);
+    send(QEvent::MouseButtonRelease);
+    EXPECT_EQ(w->directoryBrowser().currentDir(), dir + "Maps/");
+    EXPECT_TRUE(w->btn_AddFile->isEnabled());
+
+    // The next single click counts again.
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(420, 140));
+    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+}
+
 TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
 {
     const std::string dir = temp.dir("ut");
@@ -269,11 +300,16 @@ TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
 
 TEST_F(ListsWindowTest, DriveBoxListsTheRootWithoutParentEntry)
 {
-    list("/");
-    EXPECT_EQ(w->lbl_CurrenDir->text(), "/");
-    const std::vector<QString> entries = explorerCaptions();
-    EXPECT_FALSE(entries.empty());
-    EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("[..]")), 0);
+    // "//" is the root as a confirmed game directory stores it.
+    for (const char* root : {"/", "//"}) {
+        list(root);
+        EXPECT_EQ(w->lbl_CurrenDir->text(), root);
+        const std::vector<QString> entries = explorerCaptions();
+        EXPECT_FALSE(entries.empty());
+        EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("[..]")), 0) << root;
+        QTest::keyClick(w->lv_FileExplorer, Qt::Key_Backspace);
+        EXPECT_EQ(w->directoryBrowser().currentDir(), root) << "going up at the root does nothing";
+    }
     EXPECT_EQ(w->dcb_Drive->itemText(0).left(1), "/");
 }
 

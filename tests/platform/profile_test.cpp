@@ -108,6 +108,7 @@ TEST_P(ProfileReadInt, ReadsIntegerTextOrGivesTheDefault)
 INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt, testing::Values(
     IntReadCase{"0", 0}, IntReadCase{"12", 12}, IntReadCase{"-4", -4}, IntReadCase{"abc", 3},
     IntReadCase{"", 3}, IntReadCase{"0x5", 5}, IntReadCase{"$A", 10}, IntReadCase{"0X1f", 31},
+    IntReadCase{"x5", 3}, IntReadCase{"X5", 3},
     // The profile reader trims blanks around a value before it is converted.
     IntReadCase{" 7", 7}, IntReadCase{"7 ", 7}, IntReadCase{"7 7", 3}, IntReadCase{"5.0", 3}));
 
