@@ -305,38 +305,50 @@ void Tfrm_UZ_main::buildButtons()
     connect(btn_Exit, &QToolButton::clicked, this, [this] { run([&] { btn_ExitClick(); }); });
 }
 
+namespace {
+
+// A popup menu shown by a right-click on the list that owns it.
+QMenu* popupMenu(QAbstractItemView* owner, const char* name)
+{
+    auto* menu = new QMenu(owner->window());
+    menu->setObjectName(QString::fromLatin1(name));
+    owner->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(owner, &QWidget::customContextMenuRequested, menu,
+                     [owner, menu](const QPoint& at) { menu->popup(owner->viewport()->mapToGlobal(at)); });
+    return menu;
+}
+
+// A menu item; its shortcut, shown beside the caption, works while the list
+// that owns the menu has the keyboard focus.
+QAction* menuItem(QMenu* menu, QWidget* owner, const char* name, const QString& caption, QKeySequence shortcut = {})
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        item->setShortcutContext(Qt::WidgetShortcut);
+        item->setShortcutVisibleInContextMenu(true);
+        owner->addAction(item);
+    }
+    return item;
+}
+
+} // namespace
+
 void Tfrm_UZ_main::buildMenus()
 {
-    pm_FileExplorer = new QMenu(this);
-    pm_FileExplorer->setObjectName(QStringLiteral("pm_FileExplorer"));
-    Addfiles1 = pm_FileExplorer->addAction(QStringLiteral("Add file(s)"));
-    Addfiles1->setObjectName(QStringLiteral("Addfiles1"));
-    Refreshdirectory1 = pm_FileExplorer->addAction(QStringLiteral("Refresh directory"));
-    Refreshdirectory1->setObjectName(QStringLiteral("Refreshdirectory1"));
-    Refreshdirectory1->setShortcut(QKeySequence(Qt::Key_F5));
-    Refreshdirectory1->setShortcutContext(Qt::WidgetShortcut);
-    Refreshdirectory1->setShortcutVisibleInContextMenu(true);
-    lv_FileExplorer->addAction(Refreshdirectory1);
-    lv_FileExplorer->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lv_FileExplorer, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pm_FileExplorer->popup(lv_FileExplorer->viewport()->mapToGlobal(at)); });
+    pm_FileExplorer = popupMenu(lv_FileExplorer, "pm_FileExplorer");
+    Addfiles1 = menuItem(pm_FileExplorer, lv_FileExplorer, "Addfiles1", QStringLiteral("Add file(s)"));
+    Refreshdirectory1 = menuItem(pm_FileExplorer, lv_FileExplorer, "Refreshdirectory1",
+                                 QStringLiteral("Refresh directory"), QKeySequence(Qt::Key_F5));
     connect(Addfiles1, &QAction::triggered, this, [this] { run([&] { m_browser.btn_AddFileClick(); }); });
     connect(Refreshdirectory1, &QAction::triggered, this,
             [this] { run([&] { m_browser.Refreshdirectory1Click(); }); });
 
-    pm_Files = new QMenu(this);
-    pm_Files->setObjectName(QStringLiteral("pm_Files"));
-    Removefiles1 = pm_Files->addAction(QStringLiteral("Remove file(s)"));
-    Removefiles1->setObjectName(QStringLiteral("Removefiles1"));
-    Removefiles1->setShortcut(QKeySequence(Qt::Key_Delete));
-    Removefiles1->setShortcutContext(Qt::WidgetShortcut);
-    Removefiles1->setShortcutVisibleInContextMenu(true);
-    lv_Files->addAction(Removefiles1);
-    Removeallfiles1 = pm_Files->addAction(QStringLiteral("Remove all files"));
-    Removeallfiles1->setObjectName(QStringLiteral("Removeallfiles1"));
-    lv_Files->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lv_Files, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { pm_Files->popup(lv_Files->viewport()->mapToGlobal(at)); });
+    pm_Files = popupMenu(lv_Files, "pm_Files");
+    Removefiles1 = menuItem(pm_Files, lv_Files, "Removefiles1", QStringLiteral("Remove file(s)"),
+                            QKeySequence(Qt::Key_Delete));
+    Removeallfiles1 = menuItem(pm_Files, lv_Files, "Removeallfiles1", QStringLiteral("Remove all files"));
     connect(Removefiles1, &QAction::triggered, this, [this] { run([&] { btn_RemoveFileClick(); }); });
     connect(Removeallfiles1, &QAction::triggered, this, [this] { run([&] { Removeallfiles1Click(); }); });
 }
