@@ -54,7 +54,7 @@ const char* const kDesktopTable =
     "portal /run/user/1000/doc fuse.portal rw,nosuid,nodev 0 0\n"
     "/dev/sdg1 /run/media/user/Backup ext4 rw,nosuid,nodev 0 0\n"
     "/dev/sdh1 /mnt/tab\\011and\\134slash ext4 rw 0 0\n"
-    "/dev/sdi1 /mnt/work ext4 rw 0 0\n"
+    "/dev/sdi1 /mnt/data ext4 rw 0 0\n"
     "\n"
     "broken line\n";
 
@@ -80,7 +80,7 @@ TEST(ParseMountTable, KeepsWhatAUserBrowsesWithKindAndLabel)
         {"/mnt/old/", "/mnt/old", "newer", DriveKind::Fixed},
         {"/run/media/user/Backup/", "/run/media/user/Backup", "", DriveKind::Removable},
         {"/mnt/tab\tand\\slash/", "/mnt/tab\tand\\slash", "", DriveKind::Fixed},
-        {"/mnt/work/", "/mnt/work", "", DriveKind::Fixed},
+        {"/mnt/data/", "/mnt/data", "", DriveKind::Fixed},
     };
     EXPECT_EQ(platform::parseMountTable(kDesktopTable, facts), expected);
 }
