@@ -321,11 +321,21 @@ TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
     EXPECT_EQ(w->se_MaxThreads->value(), 3);
 }
 
-TEST_F(WindowTest, WithoutAStoredGameDirectoryTheWineRegistryIsAsked)
-{
+// The window over a Wine prefix whose uninstall entry holds valueLine.
+class WineWindowTest : public WindowTest {
+protected:
+    void useEntry(const std::string& valueLine)
+    {
+        prefix.writeEntry(valueLine);
+        qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+    }
+
     testsupport::WinePrefix prefix;
-    prefix.writeEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
-    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+};
+
+TEST_F(WineWindowTest, WithoutAStoredGameDirectoryTheRegistryIsAsked)
+{
+    useEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
     auto w = makeWindow();
     showWindow(*w);
     const std::string game = prefix.path() + "drive_c/UnrealTournament/";
@@ -334,11 +344,9 @@ TEST_F(WindowTest, WithoutAStoredGameDirectoryTheWineRegistryIsAsked)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(WindowTest, AStoredGameDirectoryLeavesTheRegistryUnread)
+TEST_F(WineWindowTest, AStoredGameDirectoryLeavesTheRegistryUnread)
 {
-    testsupport::WinePrefix prefix;
-    prefix.writeEntry("\"UninstallString\"=dword:00000001\n"); // would fail if it were read
-    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+    useEntry("\"UninstallString\"=dword:00000001\n"); // would fail if it were read
     const std::string stored = temp.dir("ut");
     temp.file("Mossvane.ini", "[general]\nutdir=" + stored + "\n");
     auto w = makeWindow();
@@ -347,11 +355,9 @@ TEST_F(WindowTest, AStoredGameDirectoryLeavesTheRegistryUnread)
     EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(WindowTest, ARegistryValueOfTheWrongTypeIsShownAndSkipsTheFirstListing)
+TEST_F(WineWindowTest, AValueOfTheWrongTypeIsShownAndSkipsTheFirstListing)
 {
-    testsupport::WinePrefix prefix;
-    prefix.writeEntry("\"UninstallString\"=dword:00000001\n");
-    qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+    useEntry("\"UninstallString\"=dword:00000001\n");
     auto w = makeWindow();
     showWindow(*w);
     EXPECT_EQ(boxTexts(), (std::vector<QString>{"Invalid data type for 'UninstallString'."}));
