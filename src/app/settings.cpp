@@ -2,8 +2,10 @@
 
 #include "app/version.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "platform/profile.h"
 #include "platform/selfpath.h"
+#include "platform/userdirs.h"
 
 #include <algorithm>
 
@@ -21,9 +23,31 @@ int clampJobLimit(int value)
     return std::clamp(value, kMinJobLimit, kMaxJobLimit);
 }
 
+std::string settingsPath(const std::string& programDir)
+{
+    const std::string beside = programDir + kSettingsFileName;
+    if (platform::isFile(beside) || platform::isWritableDirectory(programDir))
+        return beside;
+    const std::string config = platform::userConfigDirectory();
+    // Without a home there is nowhere else; the write then names this file.
+    if (config.empty())
+        return beside;
+    return config + kApplicationTitle + platform::kSeparator + kSettingsFileName;
+}
+
 std::string settingsPath()
 {
-    return platform::programDirectory() + kSettingsFileName;
+    return settingsPath(platform::programDirectory());
+}
+
+void ensureSettingsFolder(const std::string& path)
+{
+    const std::size_t cut = path.find_last_of(platform::kSeparator);
+    if (cut == std::string::npos || cut == 0)
+        return;
+    const std::string folder = path.substr(0, cut + 1);
+    if (!platform::isDirectory(folder))
+        platform::createPrivateDirectories(folder);
 }
 
 Settings readSettings(const std::string& path)
@@ -36,6 +60,7 @@ Settings readSettings(const std::string& path)
 
 void writeSettings(const std::string& path, const Settings& settings)
 {
+    ensureSettingsFolder(path);
     const auto fail = [&] { throw platform::AppError("Unable to write to " + path + "."); };
     if (!platform::writeProfileString(path, kSection, kUtDirKey, settings.utdir))
         fail();

@@ -14,8 +14,16 @@ inline constexpr int kMaxJobLimit = 9;
 
 int clampJobLimit(int value);
 
-// "Mossvane.ini" beside the program file.
+// "Mossvane.ini" beside the program when programDir holds it or may be
+// written; otherwise, as for an installed program, Mossvane/Mossvane.ini in
+// the user's configuration folder. Looks, never creates.
+std::string settingsPath(const std::string& programDir);
+// The same for the folder of the running program.
 std::string settingsPath();
+
+// Creates the folder that the settings file at path goes into when it is
+// missing, open to its owner only. A failure shows at the write that follows.
+void ensureSettingsFolder(const std::string& path);
 
 // Section "general": "utdir" as stored, "MaxThreads" held to 1..9. A missing
 // file, section or key gives the defaults.

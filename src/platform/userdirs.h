@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Where a program keeps a user's own files when its folder is not theirs.
+namespace platform {
+
+// The user's folder for settings files, ending in the separator: on POSIX
+// $XDG_CONFIG_HOME when it is an absolute path, else $HOME/.config/; on
+// Windows %APPDATA%. Empty when none of them is set.
+std::string userConfigDirectory();
+
+// True when dir is a folder in which this process may create files.
+bool isWritableDirectory(const std::string& dir);
+
+// Creates dir and its missing parents, each new one open to its owner only.
+// True when dir is a folder afterwards.
+bool createPrivateDirectories(const std::string& dir);
+
+} // namespace platform
