@@ -1,0 +1,192 @@
+#include "platform/process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+bool isWindowsExecutable(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    char magic[2] = {};
+    const ssize_t got = ::read(fd, magic, sizeof magic);
+    ::close(fd);
+    return got == 2 && magic[0] == 'M' && magic[1] == 'Z';
+}
+
+// The first executable regular file called name in a folder of PATH; empty
+// when there is none. Empty PATH entries (the current folder) are not searched.
+std::string findOnPath(std::string_view name)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return {};
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::string_view dir = rest.substr(0, colon);
+        rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+        if (dir.empty() || dir.front() != '/')
+            continue;
+        std::string candidate(dir);
+        if (candidate.back() != '/')
+            candidate += '/';
+        candidate += name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+    }
+    return {};
+}
+
+// /home/me/x.unr as Wine's Z: drive sees it: Z:\home\me\x.unr.
+std::string winePath(const std::string& path)
+{
+    std::string mapped = "Z:";
+    for (const char c : path)
+        mapped += c == '/' ? '\\' : c;
+    return mapped;
+}
+
+// The argument vector to hand to posix_spawn, or empty when nothing can run.
+std::vector<std::string> argumentVector(const CommandLine& command)
+{
+    std::vector<std::string> argv;
+    if (command.program.empty())
+        return argv;
+    if (isWindowsExecutable(command.program)) {
+        const std::string wine = findOnPath("wine");
+        if (wine.empty())
+            return argv;
+        argv.push_back(wine);
+        argv.push_back(winePath(command.program));
+        for (const std::string& a : command.arguments)
+            argv.push_back(!a.empty() && a.front() == '/' ? winePath(a) : a);
+        return argv;
+    }
+    argv.push_back(command.program);
+    argv.insert(argv.end(), command.arguments.begin(), command.arguments.end());
+    return argv;
+}
+
+class SpawnSettings {
+public:
+    SpawnSettings()
+    {
+        m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0;
+        m_ok = ::posix_spawnattr_init(&m_attr) == 0 && m_ok;
+        if (!m_ok)
+            return;
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            m_ok = ::posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0) == 0 && m_ok;
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        // Descriptors the program opened without O_CLOEXEC stay with us.
+        m_ok = ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0 && m_ok;
+#endif
+        sigset_t none;
+        sigemptyset(&none);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+            sigaddset(&defaults, sig);
+        m_ok = ::posix_spawnattr_setsigmask(&m_attr, &none) == 0 && m_ok;
+        m_ok = ::posix_spawnattr_setsigdefault(&m_attr, &defaults) == 0 && m_ok;
+        m_ok = ::posix_spawnattr_setpgroup(&m_attr, 0) == 0 && m_ok;
+        m_ok = ::posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 && m_ok;
+    }
+    ~SpawnSettings()
+    {
+        ::posix_spawn_file_actions_destroy(&m_actions);
+        ::posix_spawnattr_destroy(&m_attr);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+    bool ok() const { return m_ok; }
+    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
+    const posix_spawnattr_t* attributes() const { return &m_attr; }
+
+private:
+    posix_spawn_file_actions_t m_actions{};
+    posix_spawnattr_t m_attr{};
+    bool m_ok = false;
+};
+
+} // namespace
+
+int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showWindow: no windows to hide here*/)
+{
+    const std::vector<std::string> args = argumentVector(command);
+    if (args.empty())
+        return -1;
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    SpawnSettings settings;
+    if (!settings.ok())
+        return -1;
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) != 0)
+        return -1;
+    {
+        const std::lock_guard guard(m_lock);
+        m_pid = pid;
+    }
+
+    // Wait without reaping: while the child is not reaped its id, and the id
+    // of its process group, cannot be given to another process, so a
+    // terminate() that still sees m_pid set signals the right group.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+
+    int status = 0;
+    bool terminated = false;
+    int terminateCode = 0;
+    {
+        const std::lock_guard guard(m_lock);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = 0;
+        terminated = m_terminated;
+        terminateCode = m_terminateCode;
+    }
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) {
+        if (terminated && WTERMSIG(status) == SIGKILL)
+            return terminateCode;
+        return 128 + WTERMSIG(status);
+    }
+    return -1;
+}
+
+bool GuardedProcess::terminate(int exitCode)
+{
+    const std::lock_guard guard(m_lock);
+    if (m_pid == 0)
+        return false;
+    m_terminated = true;
+    m_terminateCode = exitCode;
+    ::kill(-m_pid, SIGKILL);
+    return true;
+}
+
+} // namespace platform

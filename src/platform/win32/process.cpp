@@ -1,0 +1,54 @@
+#include "platform/process.h"
+
+#include "platform/win32/windows_api.h"
+
+namespace platform {
+
+namespace {
+
+// A new console, the normal priority class and a process group of its own.
+constexpr DWORD kCreationFlags = CREATE_NEW_CONSOLE | NORMAL_PRIORITY_CLASS | CREATE_NEW_PROCESS_GROUP;
+static_assert(kCreationFlags == 0x230);
+
+} // namespace
+
+int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWindow)
+{
+    std::string text = commandLineText(command);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = showWindow;
+    PROCESS_INFORMATION created{};
+    // The program is named as well as the command line, so that no other
+    // program found by searching can start in its place.
+    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
+                        nullptr, &startup, &created))
+        return -1;
+    CloseHandle(created.hThread);
+    {
+        const std::lock_guard guard(m_lock);
+        m_handle = created.hProcess;
+    }
+
+    WaitForSingleObject(created.hProcess, INFINITE);
+    DWORD code = 0;
+    const bool known = GetExitCodeProcess(created.hProcess, &code) != 0;
+    {
+        const std::lock_guard guard(m_lock);
+        CloseHandle(created.hProcess);
+        m_handle = nullptr;
+    }
+    return known ? static_cast<int>(code) : -1;
+}
+
+bool GuardedProcess::terminate(int exitCode)
+{
+    const std::lock_guard guard(m_lock);
+    if (!m_handle)
+        return false;
+    TerminateProcess(m_handle, static_cast<UINT>(exitCode));
+    return true;
+}
+
+} // namespace platform

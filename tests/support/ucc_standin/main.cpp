@@ -1,0 +1,121 @@
+// A stand-in for the game's ucc.exe that honours the tool's contract:
+// `ucc compress <file>` writes <file>.uz and exits 0. By default it really
+// compresses, with zlib. A file whose first line starts with "STANDIN" picks
+// other behaviour with words on that line:
+//   exit=N     end with exit code N (after writing the output when "write" is given too)
+//   write      write the output also when failing
+//   nooutput   write nothing (with exit 0 unless exit=N says otherwise)
+//   sleep=MS   take MS milliseconds before ending
+//   hang       never end
+//   crash      die by a signal (abort)
+// When MOSSVANE_STANDIN_LOG names a file, "start <file>" and "end <file>"
+// lines are appended to it, so tests can see the order and overlap of runs.
+
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Behaviour {
+    int exitCode = 0;
+    bool write = true;
+    bool writeOnFailure = false;
+    long sleepMs = 0;
+    bool hang = false;
+    bool crash = false;
+};
+
+Behaviour behaviourOf(const std::string& content)
+{
+    Behaviour b;
+    if (content.rfind("STANDIN", 0) != 0)
+        return b;
+    std::istringstream line(content.substr(0, content.find_first_of("\r\n")));
+    std::string word;
+    line >> word; // STANDIN
+    while (line >> word) {
+        if (word.rfind("exit=", 0) == 0)
+            b.exitCode = std::atoi(word.c_str() + 5);
+        else if (word == "write")
+            b.writeOnFailure = true;
+        else if (word == "nooutput")
+            b.write = false;
+        else if (word.rfind("sleep=", 0) == 0)
+            b.sleepMs = std::atol(word.c_str() + 6);
+        else if (word == "hang")
+            b.hang = true;
+        else if (word == "crash")
+            b.crash = true;
+    }
+    if (b.exitCode != 0 && !b.writeOnFailure)
+        b.write = false;
+    return b;
+}
+
+void log(const char* what, const std::string& file)
+{
+    const char* logPath = std::getenv("MOSSVANE_STANDIN_LOG");
+    if (!logPath || !*logPath)
+        return;
+    // One write per line, in append mode, so that lines of parallel runs do not mix.
+    const std::string line = std::string(what) + " " + file + "\n";
+    if (std::FILE* f = std::fopen(logPath, "ab")) {
+        std::fwrite(line.data(), 1, line.size(), f);
+        std::fclose(f);
+    }
+}
+
+bool compressTo(const std::string& content, const std::string& target)
+{
+    uLongf size = compressBound(static_cast<uLong>(content.size()));
+    std::vector<unsigned char> out(size);
+    if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
+                  static_cast<uLong>(content.size()), Z_BEST_COMPRESSION)
+        != Z_OK)
+        return false;
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(size));
+    return static_cast<bool>(file.flush());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3 || std::string(argv[1]) != "compress") {
+        std::fprintf(stderr, "usage: ucc compress <file>\n");
+        return 2;
+    }
+    const std::string file = argv[2];
+    log("start", file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "cannot open %s\n", file.c_str());
+        log("end", file);
+        return 3;
+    }
+    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Behaviour b = behaviourOf(content);
+
+    if (b.sleepMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(b.sleepMs));
+    while (b.hang)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+    if (b.crash)
+        std::abort();
+    if (b.write && !compressTo(content, file + ".uz")) {
+        log("end", file);
+        return 4;
+    }
+    log("end", file);
+    return b.exitCode;
+}
