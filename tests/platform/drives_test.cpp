@@ -24,6 +24,7 @@ namespace {
 using platform::Drive;
 using platform::DriveKind;
 
+#ifndef _WIN32
 // A desktop machine's table, trimmed, with the plumbing a user never browses.
 const char* const kDesktopTable =
     "sysfs /sys sysfs rw,nosuid,nodev,noexec,relatime 0 0\n"
@@ -133,6 +134,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
     IndexCase{"/homes/", 0}, IndexCase{"/media/usb/", 1}, IndexCase{"/media/usb", 1},
     IndexCase{"/media/usbx/", 0}, IndexCase{"/media/usb/inner/a/", 2}, IndexCase{"/media/usb/inn/", 1},
     IndexCase{"", 0}));
+
+#else // _WIN32
+
+// Under wine the prefix has at least its drive C: and Z:, the Unix root.
+TEST(ListDrives, ListsDriveLettersInLowerCase)
+{
+    const std::vector<Drive> drives = platform::listDrives();
+    ASSERT_FALSE(drives.empty());
+    bool sawC = false;
+    for (const Drive& d : drives) {
+        ASSERT_EQ(d.root.size(), 3u) << d.root;
+        EXPECT_TRUE(d.root[0] >= 'a' && d.root[0] <= 'z') << d.root;
+        EXPECT_EQ(d.root.substr(1), ":\\");
+        EXPECT_EQ(d.name, d.root.substr(0, 2));
+        if (d.kind == DriveKind::Fixed)
+            EXPECT_TRUE(platform::isDirectory(d.root)) << d.root;
+        sawC = sawC || d.root == "c:\\";
+    }
+    EXPECT_TRUE(sawC);
+    for (std::size_t i = 1; i < drives.size(); ++i)
+        EXPECT_LT(drives[i - 1].root, drives[i].root);
+}
+
+struct IndexCase {
+    std::string path;
+    std::size_t expected;
+};
+
+class DriveIndexOf : public testing::TestWithParam<IndexCase> {};
+
+TEST_P(DriveIndexOf, PicksTheDriveOfThePathWithoutRegardToCase)
+{
+    const std::vector<Drive> drives{{"c:\\", "c:", "", DriveKind::Fixed},
+                                    {"d:\\", "d:", "", DriveKind::CdRom},
+                                    {"z:\\", "z:", "", DriveKind::Fixed}};
+    EXPECT_EQ(platform::driveIndexOf(drives, GetParam().path), GetParam().expected) << GetParam().path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
+    IndexCase{"c:\\", 0}, IndexCase{"C:\\UnrealTournament\\", 0}, IndexCase{"d:\\", 1},
+    IndexCase{"D:\\Maps\\", 1}, IndexCase{"z:/tmp/", 2}, IndexCase{"Z:", 2}, IndexCase{"e:\\", 0},
+    IndexCase{"", 0}));
+
+#endif
 
 TEST(DriveIndexOf, NoDrivesGivesZero)
 {
