@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/process.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace jobs {
+
+class CompletionBridge;
+
+// The tool's command line for one file: the tool's full path, "compress" and
+// the file's full path. Nothing else is passed.
+platform::CommandLine compressCommandLine(const std::string& toolPath, const std::string& fileName);
+
+// The worker of one job: on a thread of its own it runs the game's tool for
+// one file, waits for its end and keeps the exit code; then it hands its
+// completion to the window thread and waits there until it has been handled.
+// A worker never runs a second job.
+class TCompressThread final : public std::enable_shared_from_this<TCompressThread> {
+public:
+    using CompletionHandler = std::function<void(TCompressThread& sender)>;
+
+    // Creates the worker and starts its thread at once. The handler is in
+    // place before the thread runs, so no completion can be missed however
+    // fast the tool ends. toolPath is copied: the worker reads no global.
+    static std::shared_ptr<TCompressThread> start(std::string fileName, std::string toolPath,
+                                                  CompletionHandler onTerminate,
+                                                  std::shared_ptr<CompletionBridge> bridge);
+
+    TCompressThread(const TCompressThread&) = delete;
+    TCompressThread& operator=(const TCompressThread&) = delete;
+
+    // Full path of the file to compress; never changes.
+    const std::string FFileName;
+    // The tool's exit code; -1 when its process cannot be created. Written by
+    // the worker before the hand-over, read by the handler during it.
+    int FExitCode = -1;
+    // The tool's process, guarded so that a cancel from the window thread
+    // either ends the running tool or does nothing.
+    platform::GuardedProcess FProcessHandle;
+
+    // Ends the tool with exit code 1 when it is running; otherwise nothing.
+    bool cancel();
+
+    void Compress();
+    int RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow);
+
+private:
+    TCompressThread(std::string fileName, std::string toolPath, CompletionHandler onTerminate,
+                    std::shared_ptr<CompletionBridge> bridge);
+    void Execute();
+
+    const std::string m_toolPath;
+    const CompletionHandler m_onTerminate;
+    const std::shared_ptr<CompletionBridge> m_bridge;
+};
+
+// The exit code of a job the user cancelled.
+inline constexpr int kCancelledExitCode = 1;
+
+} // namespace jobs

@@ -1,0 +1,286 @@
+#include "jobs/jobs_controller.h"
+
+#include "gamedir/game_directory.h"
+#include "jobs/completion_bridge.h"
+#include "platform/filesystem.h"
+
+#include <charconv>
+#include <cmath>
+#include <exception>
+
+namespace jobs {
+
+namespace {
+
+constexpr const char* kProgramTitle = "Mossvane";
+constexpr const char* kRunCaption = "-=] Mossvane [=-";
+constexpr const char* kErrorCell = "[ERROR]";
+constexpr const char* kMissingToolTitle = "Error";
+constexpr const char* kMissingToolText = "Cannot find the `ucc.exe` file. Please select the UT Base directory.";
+constexpr const char* kCompressedSuffix = ".uz";
+
+std::optional<std::int64_t> parseBefore(const std::string& text)
+{
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+std::string slotHint(const std::string& path)
+{
+    std::size_t start = path.size();
+    while (start > 0 && !platform::isSeparator(path[start - 1]))
+        --start;
+    return path.substr(start) + " - click to cancel";
+}
+
+std::int64_t roundedPercent(std::int64_t a, std::int64_t b)
+{
+    if (b == 0)
+        return 0;
+    // nearbyint rounds in the default mode: to nearest, halfway to even.
+    return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(a) / static_cast<double>(b) * 100.0));
+}
+
+JobsController::JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge)
+    : m_view(view), m_bridge(std::move(bridge))
+{
+}
+
+JobsController::~JobsController()
+{
+    m_bridge->close();
+}
+
+// ---- The job list ---------------------------------------------------------
+
+void JobsController::addJobFiles(const std::vector<std::string>& paths)
+{
+    const std::size_t before = m_jobs.count();
+    std::exception_ptr failure;
+    m_view.rowsAboutToChange();
+    try {
+        m_jobs.addJobFiles(paths);
+    } catch (...) {
+        failure = std::current_exception(); // told once the view shows what went in
+    }
+    m_view.rowsChanged();
+    if (m_jobs.count() > before)
+        lv_FilesInsert();
+    lv_FilesChange();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void JobsController::WMDropFiles(const std::vector<std::string>& paths)
+{
+    if (m_running || paths.empty())
+        return;
+    addJobFiles(paths);
+}
+
+void JobsController::removeRows(std::vector<std::size_t> rows)
+{
+    m_view.rowsAboutToChange();
+    try {
+        m_jobs.removeRows(std::move(rows));
+    } catch (...) {
+        m_view.rowsChanged();
+        throw;
+    }
+    m_view.rowsChanged();
+}
+
+void JobsController::btn_RemoveFileClick()
+{
+    if (m_jobs.empty())
+        return;
+    std::vector<std::size_t> rows = m_view.selectedRows();
+    if (!rows.empty())
+        removeRows(std::move(rows));
+    if (!m_running)
+        m_view.setComprezEnabled(!m_jobs.empty());
+    lv_FilesChange();
+}
+
+void JobsController::Removeallfiles1Click()
+{
+    if (m_jobs.empty())
+        return;
+    m_view.selectAllRows();
+    btn_RemoveFileClick();
+}
+
+void JobsController::lv_FilesKeyDown(int key)
+{
+    if (key == kKeyDelete)
+        btn_RemoveFileClick();
+}
+
+void JobsController::lv_FilesChange()
+{
+    if (m_running)
+        return;
+    m_view.setRemoveFileEnabled(m_view.hasSelectedRows());
+    m_view.setComprezEnabled(!m_jobs.empty());
+}
+
+void JobsController::lv_FilesInsert()
+{
+    if (m_running)
+        return;
+    m_view.setComprezEnabled(!m_jobs.empty());
+}
+
+// ---- Runs -----------------------------------------------------------------
+
+void JobsController::StartCompression()
+{
+    // One run at a time; and a run of no rows would never end.
+    if (m_running || m_launching || m_jobs.empty())
+        return;
+    const auto tool = gamedir::gameToolPath(gamedir::UTDir);
+    if (!tool) {
+        m_view.showErrorBox(kMissingToolTitle, kMissingToolText);
+        return;
+    }
+    m_toolPath = *tool;
+
+    m_view.showRunButtons(true);
+    m_view.setBusyCursor(true);
+    AbortRequested = false;
+    m_view.setListControlsEnabled(false);
+    m_running = true;
+    RunningCount = 0;
+    FinishedCount = 0;
+    m_view.setCaption(kRunCaption);
+
+    m_view.rowsAboutToChange();
+    for (std::size_t i = 0; i < m_jobs.count(); ++i) {
+        m_jobs.setAfter(i, {});
+        m_jobs.setRatio(i, {});
+    }
+    m_view.rowsChanged();
+
+    m_launching = true;
+    m_launchEnd = m_jobs.count();
+    m_nextRow = 0;
+    launchWaitingRows();
+}
+
+void JobsController::launchWaitingRows()
+{
+    while (m_launching) {
+        if (AbortRequested || m_nextRow >= m_launchEnd) {
+            m_launching = false;
+            return;
+        }
+        if (RunningCount >= m_view.jobLimit())
+            return; // the next completion or a higher limit goes on from here
+        startJob(m_nextRow++);
+    }
+}
+
+void JobsController::startJob(std::size_t row)
+{
+    std::size_t slot = 0;
+    while (slot < m_slotBusy.size() && m_slotBusy[slot])
+        ++slot;
+    if (slot == m_slotBusy.size())
+        return; // cannot happen while the limit is at most the number of slots
+    const std::string& path = m_jobs.row(row).caption;
+    const int number = static_cast<int>(slot) + 1;
+    m_slotBusy[slot] = true;
+    m_view.setSlotButtonShown(number, true);
+    m_view.setSlotHint(number, slotHint(path));
+    SlotFiles[slot] = path;
+    SlotThreads[slot] = TCompressThread::start(
+        path, m_toolPath, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge);
+    ++RunningCount;
+}
+
+std::string JobsController::progressCaptionFor(int percent) const
+{
+    return std::string(kRunCaption) + "  (" + std::to_string(percent) + "% completed)";
+}
+
+void JobsController::CompressThreadDone(TCompressThread& sender)
+{
+    --RunningCount;
+    ++FinishedCount;
+    const auto rows = static_cast<std::int64_t>(m_jobs.count());
+    const auto percent = static_cast<int>(roundedPercent(FinishedCount, rows));
+    m_view.setCaption(progressCaptionFor(percent));
+    m_view.setApplicationTitle(std::string(kProgramTitle) + " - " + std::to_string(percent) + "%");
+
+    const std::string& path = sender.FFileName;
+    for (std::size_t slot = 0; slot < SlotFiles.size(); ++slot) {
+        if (SlotFiles[slot] == path) {
+            m_slotBusy[slot] = false;
+            m_view.setSlotButtonShown(static_cast<int>(slot) + 1, false);
+        }
+    }
+
+    const std::size_t row = m_jobs.find(path);
+    if (row != JobList::npos) {
+        const std::string output = path + kCompressedSuffix;
+        if (sender.FExitCode != 0) {
+            m_jobs.setAfter(row, kErrorCell);
+            if (platform::isFile(output))
+                platform::deleteFile(output);
+        } else if (const auto size = platform::isFile(output) ? platform::fileSizeShared(output) : std::nullopt) {
+            m_jobs.setAfter(row, std::to_string(*size));
+            const auto before = parseBefore(m_jobs.row(row).before);
+            // An empty input has no ratio.
+            if (before && *before != 0)
+                m_jobs.setRatio(row, std::to_string(roundedPercent(*size, *before)) + "%");
+        } else {
+            // No output, or one that cannot be opened.
+            m_jobs.setAfter(row, kErrorCell);
+        }
+        m_view.cellsChanged(row);
+    }
+
+    if (RunningCount == 0 && (FinishedCount == rows || AbortRequested))
+        finishRun();
+    launchWaitingRows();
+}
+
+void JobsController::finishRun()
+{
+    m_view.setCaption(std::string(kRunCaption) + (AbortRequested ? "  (aborted)" : "  (done)"));
+    m_view.setApplicationTitle(kProgramTitle);
+    m_view.showRunButtons(false);
+    m_view.setListControlsEnabled(true);
+    m_view.setBusyCursor(false);
+    m_running = false;
+}
+
+void JobsController::btn_tClick(int slot)
+{
+    if (slot < 1 || slot > kSlotCount)
+        return;
+    if (const auto& worker = SlotThreads[static_cast<std::size_t>(slot - 1)])
+        worker->cancel();
+}
+
+void JobsController::btn_AbortClick()
+{
+    AbortRequested = true;
+    for (int slot = 1; slot <= kSlotCount; ++slot) {
+        if (m_slotBusy[static_cast<std::size_t>(slot - 1)])
+            btn_tClick(slot);
+    }
+    launchWaitingRows();
+}
+
+void JobsController::se_MaxThreadsChange()
+{
+    launchWaitingRows();
+}
+
+} // namespace jobs

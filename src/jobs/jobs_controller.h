@@ -1,0 +1,98 @@
+#pragma once
+
+#include "jobs/compress_thread.h"
+#include "jobs/joblist.h"
+#include "jobs/jobs_view.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jobs {
+
+class CompletionBridge;
+
+// Key code of the Delete key.
+inline constexpr int kKeyDelete = 46;
+
+// The job list's handlers and enable rules, and the runs: the run state, the
+// slot table and the launching of workers. Everything here runs on the window
+// thread; the workers reach it only through the completion bridge.
+//
+// Launching is driven by events: Comprez, every completion and every change
+// of the job limit start as many of the waiting rows, in list order, as the
+// limit allows. Nothing spins while jobs run.
+class JobsController final {
+public:
+    JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge);
+    // Closes the bridge: completions still to come are dropped, their tools
+    // run on.
+    ~JobsController();
+    JobsController(const JobsController&) = delete;
+    JobsController& operator=(const JobsController&) = delete;
+
+    // ---- The job list ---------------------------------------------------
+    // AddJobFile for each path in turn; stops at the first file that cannot
+    // be opened and throws "Cannot open file <path>." after the rows before
+    // it went in.
+    void addJobFiles(const std::vector<std::string>& paths);
+    void AddJobFile(const std::string& path) { addJobFiles({path}); }
+    // Dropped files: ignored during a run.
+    void WMDropFiles(const std::vector<std::string>& paths);
+    void btn_RemoveFileClick();
+    void Removeallfiles1Click();
+    void lv_FilesKeyDown(int key);
+    void lv_FilesChange();
+    void lv_FilesInsert();
+
+    // ---- Runs -------------------------------------------------------------
+    void btn_ComprezClick() { StartCompression(); }
+    void StartCompression();
+    void CompressThreadDone(TCompressThread& sender);
+    // The click of the job button of slot 1 to kSlotCount.
+    void btn_tClick(int slot);
+    void btn_AbortClick();
+    // The job limit changed: a higher limit starts more jobs at once.
+    void se_MaxThreadsChange();
+
+    bool isRunning() const { return m_running; }
+    // True while rows of the current run still wait for a worker.
+    bool isLaunching() const { return m_launching; }
+    const JobList& jobList() const { return m_jobs; }
+
+    // Run state.
+    std::int32_t RunningCount = 0;
+    std::int32_t FinishedCount = 0;
+    bool AbortRequested = false;
+    // Slot table, slot 1 at index 0. The job buttons are the view's.
+    std::array<std::string, kSlotCount> SlotFiles;
+    std::array<std::shared_ptr<TCompressThread>, kSlotCount> SlotThreads;
+
+private:
+    void removeRows(std::vector<std::size_t> rows);
+    void launchWaitingRows();
+    void startJob(std::size_t row);
+    void finishRun();
+    std::string progressCaptionFor(int percent) const;
+
+    JobsView& m_view;
+    const std::shared_ptr<CompletionBridge> m_bridge;
+    JobList m_jobs;
+    std::array<bool, kSlotCount> m_slotBusy{};
+    bool m_running = false;
+    bool m_launching = false;
+    std::size_t m_launchEnd = 0;  // rows of the run, counted at its start
+    std::size_t m_nextRow = 0;    // next row to give a worker
+    std::string m_toolPath;       // the tool of the current run
+};
+
+// The hint of a busy job button: the file's name and " - click to cancel".
+std::string slotHint(const std::string& path);
+
+// a / b * 100, worked out in floating point and rounded to the nearest
+// integer, halfway to even.
+std::int64_t roundedPercent(std::int64_t a, std::int64_t b);
+
+} // namespace jobs

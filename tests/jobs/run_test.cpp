@@ -1,0 +1,394 @@
+#include "jobs/run_fixture.h"
+
+#include "platform/filesystem.h"
+#include "support/tempdir.h"
+
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using testsupport::readFile;
+
+constexpr const char* kCaption = "-=] Mossvane [=-";
+
+std::string progress(int percent)
+{
+    return std::string(kCaption) + "  (" + std::to_string(percent) + "% completed)";
+}
+
+std::vector<std::string> progressCaptions(const std::vector<std::string>& captions)
+{
+    std::vector<std::string> shown;
+    for (const std::string& c : captions) {
+        if (c.find("% completed)") != std::string::npos)
+            shown.push_back(c);
+    }
+    return shown;
+}
+
+TEST(RoundedPercent, DividesFirstAndRoundsHalfToEven)
+{
+    struct Case {
+        std::int64_t a, b, percent;
+    };
+    for (const Case c : {Case{1, 8, 12}, Case{3, 8, 38}, Case{5, 8, 62}, Case{7, 8, 88}, Case{8, 8, 100},
+                         Case{125, 1000, 12}, Case{375, 1000, 38}, Case{1500, 1000, 150}, Case{1, 3, 33},
+                         Case{2, 3, 67}, Case{0, 5, 0}, Case{5, 0, 0}}) {
+        EXPECT_EQ(jobs::roundedPercent(c.a, c.b), c.percent) << c.a << " / " << c.b;
+    }
+}
+
+TEST(SlotHint, IsTheFileNameAndTheCancelWords)
+{
+    EXPECT_EQ(jobs::slotHint("/home/me/Maps/DM-Deck16][.unr"), "DM-Deck16][.unr - click to cancel");
+    EXPECT_EQ(jobs::slotHint("x.u"), "x.u - click to cancel");
+}
+
+TEST_F(RunTest, WithTheLimitAtOneTheRowsRunOneAfterAnother)
+{
+    view.limit = 1;
+    add({package("a.unr", "sleep=20"), package("b.unr", "sleep=20"), package("c.unr", "sleep=20")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+
+    EXPECT_EQ(mostAtOnce(), 1);
+    EXPECT_EQ(logLines("start"), (std::vector<std::string>{row(0).caption, row(1).caption, row(2).caption}));
+    EXPECT_EQ(progressCaptions(view.captions), (std::vector<std::string>{progress(33), progress(67), progress(100)}));
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+    EXPECT_EQ(view.titles, (std::vector<std::string>{"Mossvane - 33%", "Mossvane - 67%", "Mossvane - 100%", "Mossvane"}));
+    EXPECT_EQ(view.slotHints[0], "c.unr - click to cancel") << "the first free slot is slot 1 every time";
+    EXPECT_EQ(view.shownSlots(), 0);
+}
+
+TEST_F(RunTest, NeverRunsMoreThanTheLimitAndStartsInRowOrder)
+{
+    std::vector<std::string> files;
+    for (char c = 'a'; c <= 'h'; ++c)
+        files.push_back(package(std::string(1, c) + ".unr", "sleep=60"));
+    add(files);
+    view.limit = 3;
+    controller->btn_ComprezClick();
+    EXPECT_EQ(controller->RunningCount, 3);
+    EXPECT_EQ(view.shownSlots(), 3);
+    EXPECT_TRUE(view.slotShown[0] && view.slotShown[1] && view.slotShown[2]);
+    EXPECT_EQ(controller->SlotFiles[2], row(2).caption);
+    ASSERT_TRUE(runToIdle());
+
+    EXPECT_EQ(mostAtOnce(), 3);
+    std::vector<std::string> hints;
+    for (char c = 'a'; c <= 'h'; ++c)
+        hints.push_back(std::string(1, c) + ".unr - click to cancel");
+    EXPECT_EQ(view.startedHints, hints);
+    EXPECT_EQ(progressCaptions(view.captions),
+              (std::vector<std::string>{progress(12), progress(25), progress(38), progress(50), progress(62),
+                                        progress(75), progress(88), progress(100)}));
+    EXPECT_NE(std::find(view.titles.begin(), view.titles.end(), "Mossvane - 38%"), view.titles.end());
+}
+
+TEST_F(RunTest, RaisingTheLimitStartsMoreAndLoweringItStopsNone)
+{
+    std::vector<std::string> files;
+    for (char c = 'a'; c <= 'f'; ++c)
+        files.push_back(package(std::string(1, c) + ".unr", "hang"));
+    add(files);
+    view.limit = 2;
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitForStarts(2));
+    EXPECT_EQ(controller->RunningCount, 2);
+
+    view.limit = 4;
+    controller->se_MaxThreadsChange();
+    EXPECT_EQ(controller->RunningCount, 4);
+    ASSERT_TRUE(waitForStarts(4));
+
+    view.limit = 1;
+    controller->se_MaxThreadsChange();
+    controller->btn_tClick(1);
+    ASSERT_TRUE(pumpUntil([&] { return controller->RunningCount == 3; }));
+    EXPECT_EQ(controller->RunningCount, 3) << "no job starts until fewer than the limit run";
+    EXPECT_EQ(row(0).after, "[ERROR]");
+
+    view.limit = 4;
+    controller->se_MaxThreadsChange();
+    EXPECT_EQ(controller->RunningCount, 4);
+    EXPECT_EQ(controller->SlotFiles[0], row(4).caption) << "the freed slot 1 takes the next row";
+}
+
+TEST_F(RunTest, EachOutcomeFillsItsRow)
+{
+    struct Case {
+        const char* name;
+        const char* words;
+        bool sized; // after is the output's size; otherwise "[ERROR]"
+    };
+    const std::vector<Case> cases = {
+        {"ok.unr", "", true},
+        {"fails.utx", "exit=3 write", false},
+        {"nooutput.umx", "nooutput", false},
+        {"crashes.uax", "crash", false},
+    };
+    std::vector<std::string> files;
+    for (const Case& c : cases)
+        files.push_back(package(c.name, c.words));
+    // A stale output from an earlier run goes too when the tool fails.
+    temp.file("Maps/crashes.uax.uz", "old output");
+    add(files);
+    view.limit = 9;
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+
+    for (const Case& c : cases) {
+        const std::string path = temp.path() + "Maps/" + c.name;
+        const jobs::JobRow& r = row(controller->jobList().find(path));
+        SCOPED_TRACE(c.name);
+        if (c.sized) {
+            const auto size = platform::fileSizeShared(path + ".uz");
+            ASSERT_TRUE(size);
+            EXPECT_EQ(r.after, std::to_string(*size));
+            EXPECT_EQ(r.ratio, std::to_string(jobs::roundedPercent(*size, std::stoll(r.before))) + "%");
+        } else {
+            EXPECT_EQ(r.after, "[ERROR]");
+            EXPECT_EQ(r.ratio, "");
+            EXPECT_FALSE(platform::isFile(path + ".uz"));
+        }
+    }
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+}
+
+TEST_F(RunTest, AnEmptyFileHasASizeButNoRatio)
+{
+    add({temp.file("Maps/empty.u", "")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(row(0).before, "0");
+    EXPECT_FALSE(row(0).after.empty());
+    EXPECT_NE(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(0).ratio, "");
+}
+
+TEST_F(RunTest, AToolThatCannotStartFailsEveryRowAndTheRunEnds)
+{
+    std::filesystem::permissions(gameDir + "System/ucc.exe", std::filesystem::perms::owner_read);
+    add({package("a.unr"), package("b.unr")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(1).after, "[ERROR]");
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+}
+
+TEST_F(RunTest, OneCancelledJobFailsAloneAndTheRunEndsDone)
+{
+    const std::string hung = package("b.unr", "hang write");
+    add({package("a.unr", "sleep=50"), hung, package("c.unr", "sleep=50")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(pumpUntil([&] { return logLines("start").size() == 3; }));
+    ASSERT_EQ(controller->SlotFiles[1], hung);
+    controller->btn_tClick(2);
+    ASSERT_TRUE(runToIdle());
+
+    EXPECT_EQ(row(1).after, "[ERROR]");
+    EXPECT_FALSE(platform::isFile(hung + ".uz"));
+    EXPECT_NE(row(0).after, "[ERROR]");
+    EXPECT_NE(row(2).after, "[ERROR]");
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+}
+
+TEST_F(RunTest, AbortAllWhileRowsWaitStartsNoMore)
+{
+    std::vector<std::string> files;
+    for (char c = 'a'; c <= 'e'; ++c)
+        files.push_back(package(std::string(1, c) + ".unr", "hang"));
+    add(files);
+    view.limit = 2;
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitForStarts(2));
+    controller->btn_AbortClick();
+    EXPECT_FALSE(controller->isLaunching());
+    ASSERT_TRUE(runToIdle());
+
+    EXPECT_EQ(logLines("start").size(), 2u);
+    EXPECT_EQ(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(1).after, "[ERROR]");
+    for (std::size_t i = 2; i < 5; ++i) {
+        EXPECT_EQ(row(i).after, "") << i;
+        EXPECT_EQ(row(i).ratio, "") << i;
+    }
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
+    EXPECT_EQ(progressCaptions(view.captions).back(), progress(40)) << "the last progress stays below 100";
+    EXPECT_EQ(view.titles.back(), "Mossvane");
+    EXPECT_TRUE(controller->AbortRequested) << "kept until the next run";
+}
+
+TEST_F(RunTest, AbortAllAfterTheLastStartCancelsEveryJob)
+{
+    add({package("a.unr", "hang"), package("b.unr", "hang")});
+    controller->btn_ComprezClick();
+    EXPECT_FALSE(controller->isLaunching());
+    ASSERT_TRUE(waitForStarts(2));
+    controller->btn_AbortClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(1).after, "[ERROR]");
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
+}
+
+TEST_F(RunTest, RunningTheListAgainEmptiesTheCellsAndFillsThemAnew)
+{
+    const std::string file = package("a.unr");
+    add({file});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    const std::string firstAfter = row(0).after;
+    const std::string before = row(0).before;
+    ASSERT_NE(firstAfter, "[ERROR]");
+
+    // The file grows; its before value is the one read when it was added.
+    temp.file("Maps/a.unr", testsupport::standinContent("exit=2") + std::string(5000, 'x'));
+    view.limit = 1;
+    controller->btn_ComprezClick();
+    EXPECT_EQ(row(0).after, "") << "emptied at the start";
+    EXPECT_EQ(row(0).ratio, "");
+    EXPECT_FALSE(controller->AbortRequested);
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(0).before, before);
+}
+
+TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
+{
+    gamedir::UTDir = temp.dir("NotTheGame");
+    add({package("a.unr")});
+    const auto captions = view.captions;
+    controller->btn_ComprezClick();
+    EXPECT_EQ(view.errorBoxes,
+              (std::vector<std::string>{"Error: Cannot find the `ucc.exe` file. Please select the UT Base directory."}));
+    EXPECT_FALSE(controller->isRunning());
+    EXPECT_FALSE(view.abortShown);
+    EXPECT_FALSE(view.busy);
+    EXPECT_EQ(view.captions, captions);
+
+    gamedir::UTDir.clear();
+    controller->btn_ComprezClick();
+    EXPECT_EQ(view.errorBoxes.size(), 2u);
+}
+
+TEST_F(RunTest, TheRunningStateLocksTheListAndTheIdleStateFreesIt)
+{
+    add({package("a.unr", "hang")});
+    view.comprezEnabled = true;
+    controller->btn_ComprezClick();
+    EXPECT_TRUE(view.abortShown);
+    EXPECT_TRUE(view.busy);
+    EXPECT_FALSE(view.listControlsEnabled);
+    EXPECT_EQ(view.captions.back(), kCaption);
+
+    // Drops and a second Comprez change nothing while jobs run.
+    controller->WMDropFiles({package("b.unr")});
+    EXPECT_EQ(controller->jobList().count(), 1u);
+    controller->btn_ComprezClick();
+    EXPECT_EQ(controller->RunningCount, 1);
+
+    ASSERT_TRUE(waitForStarts(1));
+    controller->btn_AbortClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_FALSE(view.abortShown);
+    EXPECT_FALSE(view.busy);
+    EXPECT_TRUE(view.listControlsEnabled);
+    EXPECT_TRUE(view.addFileEnabled && view.removeFileEnabled) << "whatever the selections";
+
+    controller->WMDropFiles({temp.path() + "Maps/b.unr"});
+    EXPECT_EQ(controller->jobList().count(), 2u) << "after the run drops go in again";
+}
+
+TEST_F(RunTest, PathsWithBlanksAndQuotesAreCompressed)
+{
+    const std::string file = package("CTF \"Face\" it's $HOME;.unr");
+    add({file});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_NE(row(0).after, "[ERROR]");
+    EXPECT_TRUE(platform::isFile(file + ".uz"));
+}
+
+TEST_F(RunTest, ACancelAfterTheToolEndedHasNoEffect)
+{
+    add({package("a.unr")});
+    controller->btn_ComprezClick();
+    // The tool has ended and its completion waits for this thread.
+    ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1; }));
+    EXPECT_FALSE(controller->SlotThreads[0]->cancel());
+    controller->btn_tClick(1);
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(controller->SlotThreads[0]->FExitCode, 0);
+    EXPECT_NE(row(0).after, "[ERROR]");
+}
+
+TEST_F(RunTest, ASlotThatNeverRanCancelsNothing)
+{
+    controller->btn_tClick(5);
+    controller->btn_tClick(0);
+    controller->btn_tClick(10);
+    EXPECT_FALSE(controller->isRunning());
+}
+
+TEST_F(RunTest, ClosingMidRunDropsLateCompletionsAndLeavesTheToolsRunning)
+{
+    add({package("a.unr"), package("b.unr", "hang")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1 && logLines("start").size() == 2; }));
+    const auto hung = controller->SlotThreads[1];
+    const auto finished = controller->SlotThreads[0];
+
+    controller.reset(); // the window closes; nothing waits for the workers
+    EXPECT_TRUE(bridge->closed());
+    EXPECT_EQ(bridge->pending(), 0u) << "the waiting completion was dropped";
+    EXPECT_TRUE(logLines("end").size() == 1) << "the hung tool runs on";
+
+    // Clean up: the tool would otherwise outlive the test.
+    EXPECT_TRUE(hung->cancel());
+    controller = std::make_unique<jobs::JobsController>(view, std::make_shared<jobs::CompletionBridge>());
+    EXPECT_EQ(finished->FExitCode, 0);
+}
+
+// ---- The job list's handlers ---------------------------------------------
+
+TEST_F(RunTest, RemovingFollowsTheEnableRules)
+{
+    add({package("a.unr"), package("b.unr"), package("c.unr")});
+    EXPECT_TRUE(view.comprezEnabled);
+    EXPECT_FALSE(view.removeFileEnabled);
+
+    controller->btn_RemoveFileClick(); // nothing selected
+    EXPECT_EQ(controller->jobList().count(), 3u);
+    EXPECT_TRUE(view.comprezEnabled);
+
+    view.selection = {0, 2};
+    controller->lv_FilesChange();
+    EXPECT_TRUE(view.removeFileEnabled);
+    controller->lv_FilesKeyDown(jobs::kKeyDelete);
+    ASSERT_EQ(controller->jobList().count(), 1u);
+    EXPECT_EQ(row(0).caption, temp.path() + "Maps/b.unr");
+
+    view.selection.clear();
+    controller->Removeallfiles1Click();
+    EXPECT_TRUE(controller->jobList().empty());
+    EXPECT_FALSE(view.comprezEnabled);
+    controller->Removeallfiles1Click(); // on an empty list: nothing
+}
+
+TEST_F(RunTest, AFileThatCannotBeOpenedStopsTheAddAfterKeepingEarlierRows)
+{
+    const std::string missing = temp.path() + "Maps/missing.unr";
+    try {
+        add({package("a.unr"), missing, package("c.unr")});
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file " + missing + ".");
+    }
+    ASSERT_EQ(controller->jobList().count(), 1u);
+    EXPECT_TRUE(view.comprezEnabled) << "the row that went in counts";
+}
+
+} // namespace
