@@ -1,6 +1,6 @@
 #include "app/settings.h"
 #include "platform/error.h"
-#include "platform/privilege.h"
+#include "support/privilege.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

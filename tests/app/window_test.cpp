@@ -4,7 +4,7 @@
 #include "app/bevels.h"
 #include "app/drivebox.h"
 #include "app/listviews.h"
-#include "platform/privilege.h"
+#include "support/privilege.h"
 #include "support/wine_prefix.h"
 
 #include "platform/selfpath.h"

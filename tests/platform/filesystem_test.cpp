@@ -1,7 +1,7 @@
 #include "platform/filesystem.h"
 #include "platform/selfpath.h"
 
-#include "platform/privilege.h"
+#include "support/privilege.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
