@@ -61,11 +61,12 @@ Settings readSettings(const std::string& path)
 void writeSettings(const std::string& path, const Settings& settings)
 {
     ensureSettingsFolder(path);
-    const auto fail = [&] { throw platform::AppError("Unable to write to " + path + "."); };
-    if (!platform::writeProfileString(path, kSection, kUtDirKey, settings.utdir))
-        fail();
-    if (!platform::writeProfileString(path, kSection, kMaxThreadsKey, std::to_string(settings.maxThreads)))
-        fail();
+    // Both keys in one replacement: a kill in between cannot pair the new
+    // game directory with the old job limit.
+    const std::vector<platform::ProfileEntry> entries{{kUtDirKey, settings.utdir},
+                                                      {kMaxThreadsKey, std::to_string(settings.maxThreads)}};
+    if (!platform::writeProfileStrings(path, kSection, entries))
+        throw platform::AppError("Unable to write to " + path + ".");
 }
 
 } // namespace app

@@ -29,9 +29,9 @@ void ensureSettingsFolder(const std::string& path);
 // file, section or key gives the defaults.
 Settings readSettings(const std::string& path);
 
-// Writes "utdir", then "MaxThreads". Throws platform::AppError with "Unable to
-// write to <path>." when a write fails; after a failed "utdir" the job limit
-// is not attempted.
+// Writes "utdir", then "MaxThreads", in one replacement of the file: both or
+// neither. Throws platform::AppError with "Unable to write to <path>." when
+// the write fails.
 void writeSettings(const std::string& path, const Settings& settings);
 
 } // namespace app

@@ -1,23 +1,43 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
 
-// Whole-file reads and atomic replacement, for small files that must never be
+// Whole-file reads and safe replacement, for small files that must never be
 // seen half written (the settings file).
 namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
 
-// Reads the whole file into content. Missing when nothing exists at path;
-// Failed when something is there but cannot be read (a folder, no rights).
-ReadResult readWholeFile(const std::string& path, std::string& content);
+inline constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::max();
 
-// Replaces the file at path with content, or creates it. A temporary file in
-// the same folder is written, flushed to the disk and renamed over the target,
-// which keeps its permission bits. On failure the target is left as it was
-// and no temporary file remains. A target that exists but may not be written
-// fails too, so a file the user made read-only stays untouched.
+// Reads the whole file into content. Missing when nothing exists at path;
+// Failed when something is there but cannot be read (a folder, a device or
+// pipe, no rights) or holds more than maxBytes. Opening never blocks.
+ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes = kNoSizeLimit);
+
+// Read, change and write back the file as one step. An exclusive advisory
+// lock of the file is held throughout, so two programs editing it at once
+// wait for each other instead of losing an update. edit receives the content
+// (empty for a missing file, which is then created) and changes it in place;
+// when it returns false nothing is written.
+//
+// The new content goes to a temporary file in the same folder, which is
+// flushed to the disk and renamed over the target; the target keeps its
+// permission bits and, where the system allows, its owner and group. When no
+// temporary file can be made there, or it could not keep the owner, the file
+// is written in place instead. Temporary files that a killed write left
+// behind are removed. A symbolic link is written through, not replaced.
+//
+// Returns false when the file cannot be read (nothing is written then), may
+// not be written (read-only), or neither way of writing works. On failure no
+// temporary file remains.
+bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit);
+
+// editFileLocked with the whole new content.
 bool replaceFileAtomically(const std::string& path, std::string_view content);
 
 } // namespace platform

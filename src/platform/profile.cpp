@@ -65,22 +65,20 @@ bool sameName(std::string_view a, std::string_view b)
     return true;
 }
 
+// CR, LF and CR LF each end a line, as the Windows profile functions read.
 std::vector<Line> splitLines(std::string_view content)
 {
     std::vector<Line> lines;
     std::size_t start = 0;
     while (start < content.size()) {
-        const std::size_t nl = content.find('\n', start);
-        if (nl == std::string_view::npos) {
+        const std::size_t brk = content.find_first_of("\r\n", start);
+        if (brk == std::string_view::npos) {
             lines.push_back({std::string(content.substr(start)), {}});
             break;
         }
-        std::size_t textEnd = nl;
-        if (textEnd > start && content[textEnd - 1] == '\r')
-            --textEnd;
-        lines.push_back({std::string(content.substr(start, textEnd - start)),
-                         std::string(content.substr(textEnd, nl + 1 - textEnd))});
-        start = nl + 1;
+        const std::size_t endSize = content.substr(brk, 2) == "\r\n" ? 2 : 1;
+        lines.push_back({std::string(content.substr(start, brk - start)), std::string(content.substr(brk, endSize))});
+        start = brk + endSize;
     }
     return lines;
 }
@@ -145,63 +143,11 @@ bool hasLineBreak(std::string_view s)
     return s.find_first_of("\r\n") != std::string_view::npos;
 }
 
-} // namespace
-
-std::string readProfileString(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& def)
+// Sets the key in the first section of the name: in place when it is there,
+// else after the section's last key, else in a new section at the end.
+void setKey(std::vector<Line>& lines, const std::string& lineEnd, const std::string& section,
+            const std::string& key, const std::string& value)
 {
-    std::string content;
-    if (readWholeFile(file, content) != ReadResult::Ok)
-        return def;
-    return findValue(content, section, key).value_or(def);
-}
-
-int readProfileInt(const std::string& file, const std::string& section,
-                   const std::string& key, int def)
-{
-    std::string content;
-    if (readWholeFile(file, content) != ReadResult::Ok)
-        return def;
-    const std::optional<std::string> value = findValue(content, section, key);
-    if (!value)
-        return def;
-    // A profile integer is decimal, or hexadecimal after "0x", "0X" or "$";
-    // the bare "x" that the general integer rule also takes is text here.
-    const std::size_t first = value->find_first_not_of(' ');
-    if (first != std::string::npos && ((*value)[first] == 'x' || (*value)[first] == 'X'))
-        return def;
-    return strToInt(*value).value_or(def);
-}
-
-bool writeProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value)
-{
-    // Names and values that could not be read back as written are refused
-    // rather than corrupting the file.
-    if (trim(section).empty() || trim(key).empty() || hasLineBreak(section) || hasLineBreak(key)
-        || hasLineBreak(value) || section.find(']') != std::string::npos
-        || key.find('=') != std::string::npos)
-        return false;
-
-    std::string content;
-    switch (readWholeFile(file, content)) {
-    case ReadResult::Ok:
-        break;
-    case ReadResult::Missing:
-        content.clear();
-        break;
-    case ReadResult::Failed:
-        // Something is there that we cannot read; writing would lose it.
-        return false;
-    }
-
-    std::string lineEnd(kNativeLineEnd);
-    if (content.find("\r\n") != std::string::npos)
-        lineEnd = "\r\n";
-    else if (content.find('\n') != std::string::npos)
-        lineEnd = "\n";
-
-    std::vector<Line> lines = splitLines(content);
     std::optional<std::size_t> header;
     std::optional<std::size_t> lastKey;
     std::optional<std::size_t> match;
@@ -245,14 +191,75 @@ bool writeProfileString(const std::string& file, const std::string& section,
         insertAt(lines.size(), {"[" + section + "]", lineEnd});
         insertAt(lines.size(), {key + "=" + value, lineEnd});
     }
+}
 
-    std::string out;
-    out.reserve(content.size() + key.size() + value.size() + section.size() + 8);
-    for (const Line& line : lines) {
-        out += line.text;
-        out += line.end;
+} // namespace
+
+std::string readProfileString(const std::string& file, const std::string& section,
+                              const std::string& key, const std::string& def)
+{
+    std::string content;
+    if (readWholeFile(file, content) != ReadResult::Ok)
+        return def;
+    return findValue(content, section, key).value_or(def);
+}
+
+int readProfileInt(const std::string& file, const std::string& section,
+                   const std::string& key, int def)
+{
+    std::string content;
+    if (readWholeFile(file, content) != ReadResult::Ok)
+        return def;
+    const std::optional<std::string> value = findValue(content, section, key);
+    if (!value)
+        return def;
+    // A profile integer is decimal, or hexadecimal after "0x", "0X" or "$";
+    // the bare "x" that the general integer rule also takes is text here.
+    const std::size_t first = value->find_first_not_of(' ');
+    if (first != std::string::npos && ((*value)[first] == 'x' || (*value)[first] == 'X'))
+        return def;
+    return strToInt(*value).value_or(def);
+}
+
+bool writeProfileStrings(const std::string& file, const std::string& section,
+                         const std::vector<ProfileEntry>& entries)
+{
+    // Names and values that could not be read back as written are refused
+    // rather than corrupting the file.
+    if (trim(section).empty() || hasLineBreak(section) || section.find(']') != std::string::npos)
+        return false;
+    for (const ProfileEntry& entry : entries) {
+        if (trim(entry.key).empty() || hasLineBreak(entry.key) || hasLineBreak(entry.value)
+            || entry.key.find('=') != std::string::npos)
+            return false;
     }
-    return replaceFileAtomically(file, out);
+    // A file that exists but cannot be read is not overwritten: that would
+    // lose what it holds.
+    return editFileLocked(file, [&](std::string& content) {
+        std::vector<Line> lines = splitLines(content);
+        // New lines take the file's own line end, that of its first line.
+        std::string lineEnd(kNativeLineEnd);
+        for (const Line& line : lines) {
+            if (!line.end.empty()) {
+                lineEnd = line.end;
+                break;
+            }
+        }
+        for (const ProfileEntry& entry : entries)
+            setKey(lines, lineEnd, section, entry.key, entry.value);
+        content.clear();
+        for (const Line& line : lines) {
+            content += line.text;
+            content += line.end;
+        }
+        return true;
+    });
+}
+
+bool writeProfileString(const std::string& file, const std::string& section,
+                        const std::string& key, const std::string& value)
+{
+    return writeProfileStrings(file, section, {{key, value}});
 }
 
 } // namespace platform

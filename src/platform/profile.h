@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // A Windows profile (INI) file: [section] headers and key=value lines. Section
 // and key names match without regard to letter case (A-Z only). As with the
@@ -20,15 +21,25 @@ std::string readProfileString(const std::string& file, const std::string& sectio
 int readProfileInt(const std::string& file, const std::string& section,
                    const std::string& key, int def);
 
-// Sets the key, keeping every other section, key, comment and line. A new file
-// holds "[section]" and "key=value". An existing key is changed in place; a
-// new key goes after the last key of its section, a new section at the end.
-// An existing file keeps its line ends; a new one gets the system's ("\n",
-// on Windows "\r\n"). The file is replaced atomically: a temporary file in
-// the same folder is written, flushed and renamed over it, so a failure never
-// leaves a half-written file. Returns false on failure, also for a section,
-// key or value that could not be read back as written (line breaks, "]" in a
-// section, "=" in a key).
+struct ProfileEntry {
+    std::string key;
+    std::string value;
+};
+
+// Sets the keys of the section in one replacement of the file, keeping every
+// other section, key, comment and line. A new file holds "[section]" and the
+// keys as "key=value" in the order given. An existing key is changed in
+// place; a new key goes after the last key of its section, a new section at
+// the end. CR, LF and CR LF each end a line; added lines take the line end of
+// the file's first line, and a new file gets the system's ("\n", on Windows
+// "\r\n"). The file is locked and replaced as editFileLocked does it, so a
+// failure never leaves a half-written file. Returns false on failure, also
+// for a section, key or value that could not be read back as written (line
+// breaks, "]" in a section, "=" in a key); the file is then left as it was.
+bool writeProfileStrings(const std::string& file, const std::string& section,
+                         const std::vector<ProfileEntry>& entries);
+
+// writeProfileStrings with one key.
 bool writeProfileString(const std::string& file, const std::string& section,
                         const std::string& key, const std::string& value);
 

@@ -1,16 +1,21 @@
 #include "platform/atomicfile.h"
 #include "platform/profile.h"
 
-#include "platform/privilege.h"
+#include "support/case_name.h"
+#include "support/privilege.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -42,6 +47,11 @@ struct ReadCase {
     std::string expected;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class ProfileRead : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(ProfileRead, FindsTheValue)
@@ -58,6 +68,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::Values(
     ReadCase{"file in capitals", "[GENERAL]\nUTDIR=/Games/UT/\n", "general", "utdir", "/Games/UT/"},
     ReadCase{"CRLF and no last line end", "[general]\r\nutdir=/a/\r\nMaxThreads=4", "general",
              "MaxThreads", "4"},
+    ReadCase{"lone CR ends the value", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "general", "utdir", "/x/"},
+    ReadCase{"key after a lone CR", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "general", "MaxThreads", "5"},
+    ReadCase{"CR only line ends", "[general]\rutdir=/a/\rMaxThreads=6\r", "general", "MaxThreads", "6"},
+    ReadCase{"LF CR is two line ends", "[general]\n\rutdir=/a/\n\r", "general", "utdir", "/a/"},
     ReadCase{"blanks around names and value", "  [ general ]  \n\t utdir \t=  /a b/  \t\n", "general",
              "utdir", "/a b/"},
     ReadCase{"quotes dropped, inner blanks kept", "[general]\nutdir=\"  /a/ \"\n", "general", "utdir",
@@ -78,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::Values(
     ReadCase{"value cut to 2047", "[general]\nutdir=" + std::string(3000, 'v') + "\n", "general", "utdir",
              std::string(2047, 'v')},
     ReadCase{"value of 2047 whole", "[general]\nutdir=" + std::string(2047, 'w') + "x\n", "general",
-             "utdir", std::string(2047, 'w')}));
+             "utdir", std::string(2047, 'w')}),
+    testsupport::NameFromWhat());
 
 TEST(ProfileRead, MissingFileOrFolderGivesTheDefault)
 {
@@ -92,6 +107,11 @@ struct IntReadCase {
     std::string stored;
     int expected;
 };
+
+void PrintTo(const IntReadCase& c, std::ostream* os)
+{
+    *os << '"' << c.stored << '"';
+}
 
 class ProfileReadInt : public testing::TestWithParam<IntReadCase> {};
 
@@ -110,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt, testing::Values(
     IntReadCase{"", 3}, IntReadCase{"0x5", 5}, IntReadCase{"$A", 10}, IntReadCase{"0X1f", 31},
     IntReadCase{"x5", 3}, IntReadCase{"X5", 3},
     // The profile reader trims blanks around a value before it is converted.
-    IntReadCase{" 7", 7}, IntReadCase{"7 ", 7}, IntReadCase{"7 7", 3}, IntReadCase{"5.0", 3}));
+    IntReadCase{" 7", 7}, IntReadCase{"7 ", 7}, IntReadCase{"7 7", 3}, IntReadCase{"5.0", 3}),
+    [](const auto& info) { return testsupport::textName(info.param.stored); });
 
 // --- Writing -----------------------------------------------------------------
 
@@ -142,6 +163,11 @@ struct WriteCase {
     std::string value;
     std::string after;
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ProfileWriteExisting : public testing::TestWithParam<WriteCase> {};
 
@@ -182,7 +208,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteExisting, testing::Values(
               "[general]\nutdir=/a/\nMaxThreads=6\n[general]\nMaxThreads=4\n"},
     WriteCase{"commented key is not updated", "[general]\n;utdir=/old/\n", "utdir", "/new/",
               "[general]\n;utdir=/old/\nutdir=/new/\n"},
-    WriteCase{"empty existing file", "", "utdir", "/a/", "[general]\nutdir=/a/\n"}));
+    WriteCase{"empty existing file", "", "utdir", "/a/", "[general]\nutdir=/a/\n"},
+    WriteCase{"CR only file keeps CR", "[general]\rutdir=/a/\r", "MaxThreads", "5",
+              "[general]\rutdir=/a/\rMaxThreads=5\r"},
+    WriteCase{"key after a lone CR updated, the lines stay apart", "[general]\nutdir=/a/\rMaxThreads=4\n",
+              "MaxThreads", "7", "[general]\nutdir=/a/\rMaxThreads=7\n"},
+    WriteCase{"appended after a last line ending in a lone CR", "[general]\nutdir=/a/\r", "MaxThreads", "2",
+              "[general]\nutdir=/a/\rMaxThreads=2\n"},
+    WriteCase{"appended line takes the first line's end", "[general]\r\nutdir=/a/\n", "MaxThreads", "3",
+              "[general]\r\nutdir=/a/\nMaxThreads=3\r\n"},
+    WriteCase{"new section in a CR file", "[x]\ry=1", "utdir", "/a/", "[x]\ry=1\r[general]\rutdir=/a/\r"}),
+    testsupport::NameFromWhat());
 
 TEST(ProfileWrite, KeepsThePermissionBitsOfTheFile)
 {
@@ -217,6 +253,93 @@ TEST(ProfileWrite, RefusesNamesAndValuesThatWouldBreakTheFile)
     EXPECT_EQ(slurp(ini), before);
 }
 
+TEST(ProfileWrite, SeveralKeysGoInOneReplacementOrNotAtAll)
+{
+    testsupport::TempDir temp;
+    const std::string ini = temp.path() + "Mossvane.ini";
+    ASSERT_TRUE(platform::writeProfileStrings(ini, "general", {{"utdir", "/a/"}, {"MaxThreads", "4"}}));
+    EXPECT_EQ(slurp(ini), "[general]\nutdir=/a/\nMaxThreads=4\n");
+    // The second key cannot be written, so neither is.
+    EXPECT_FALSE(platform::writeProfileStrings(ini, "general", {{"utdir", "/b/"}, {"MaxThreads", "5\r"}}));
+    EXPECT_EQ(slurp(ini), "[general]\nutdir=/a/\nMaxThreads=4\n");
+}
+
+TEST(ProfileWrite, RemovesTheTemporaryFilesOfAKilledWrite)
+{
+    testsupport::TempDir temp;
+    const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
+    temp.file(".Mossvane.ini.tmp4242-1700000000", "[general]\nutdir=/half");
+    temp.file(".Mossvane.ini.tmp17-3", "");
+    // Names that only look alike belong to someone else.
+    temp.file(".Mossvane.ini.tmp-notes", "mine");
+    temp.file(".Other.ini.tmp1-2", "theirs");
+    ASSERT_TRUE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
+    EXPECT_EQ(namesIn(temp.path()),
+              (std::vector<std::string>{".Mossvane.ini.tmp-notes", ".Other.ini.tmp1-2", "Mossvane.ini"}));
+    EXPECT_EQ(slurp(ini), "[general]\nutdir=/b/\n");
+}
+
+// While one write holds the file, another waits for it rather than working
+// from the content the first is about to replace.
+TEST(ProfileWrite, ConcurrentWritesKeepEachOthersKeys)
+{
+    testsupport::TempDir temp;
+    const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
+    std::promise<void> inside;
+    std::promise<void> release;
+    std::future<bool> first = std::async(std::launch::async, [&] {
+        return platform::editFileLocked(ini, [&](std::string& content) {
+            inside.set_value();
+            release.get_future().wait();
+            content += "MaxThreads=7\n";
+            return true;
+        });
+    });
+    inside.get_future().wait();
+    std::future<bool> second = std::async(std::launch::async, [&] {
+        return platform::writeProfileString(ini, "general", "utdir", "/b/");
+    });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+        << "the second write went ahead while the first held the file";
+    release.set_value();
+    EXPECT_TRUE(first.get());
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(slurp(ini), "[general]\nutdir=/b/\nMaxThreads=7\n");
+    EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"Mossvane.ini"});
+}
+
+// As the Windows profile functions do: a writable file in a folder that may
+// not be written is changed in place.
+TEST(ProfileWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace)
+{
+    if (testsupport::ignoresFileRights())
+        GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
+    testsupport::TempDir temp;
+    const std::string dir = temp.dir("prog");
+    const std::string ini = temp.file("prog/Mossvane.ini", "; mine\n[general]\nutdir=/a/\nMaxThreads=2\n");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    const bool written = platform::writeProfileStrings(ini, "general", {{"utdir", "/b/"}, {"MaxThreads", "9"}});
+    fs::permissions(dir, fs::perms::owner_all);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(slurp(ini), "; mine\n[general]\nutdir=/b/\nMaxThreads=9\n");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Mossvane.ini"});
+}
+
+#ifndef _WIN32
+TEST(ProfileWrite, RootKeepsTheOwnerAndGroupOfTheFile)
+{
+    if (!testsupport::isSuperUser())
+        GTEST_SKIP() << "only root may give a file to another user";
+    testsupport::TempDir temp;
+    const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
+    const testsupport::Owner nobody{65534, 65534};
+    ASSERT_TRUE(testsupport::setOwner(ini, nobody));
+    ASSERT_TRUE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
+    EXPECT_EQ(slurp(ini), "[general]\nutdir=/b/\n");
+    EXPECT_EQ(testsupport::ownerOf(ini), nobody);
+}
+#endif
+
 // Failures must leave what was there untouched and no temporary file behind.
 TEST(ProfileWriteFailure, MissingFolder)
 {
@@ -248,7 +371,7 @@ TEST(ProfileWriteFailure, RenameOntoAFolderRemovesTheTemporaryFile)
     EXPECT_EQ(slurp(target + "inside"), "kept");
 }
 
-TEST(ProfileWriteFailure, ReadOnlyFolder)
+TEST(ProfileWriteFailure, NewFileInAReadOnlyFolder)
 {
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
@@ -256,16 +379,17 @@ TEST(ProfileWriteFailure, ReadOnlyFolder)
     const std::string dir = temp.dir("prog");
     const std::string before = "; mine\n[general]\nutdir=/a/\n";
     const std::string ini = temp.file("prog/Mossvane.ini", before);
+    fs::permissions(ini, fs::perms::owner_read);
     const std::string fresh = dir + "New.ini";
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
 
-    EXPECT_FALSE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
     EXPECT_FALSE(platform::writeProfileString(fresh, "general", "utdir", "/b/"));
+    EXPECT_FALSE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
+    // A second close tries again and fails the same way.
+    EXPECT_FALSE(platform::writeProfileString(fresh, "general", "MaxThreads", "3"));
+    fs::permissions(dir, fs::perms::owner_all);
     EXPECT_EQ(slurp(ini), before);
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Mossvane.ini"});
-    // A second close tries again and fails the same way.
-    EXPECT_FALSE(platform::writeProfileString(ini, "general", "MaxThreads", "3"));
-    EXPECT_EQ(slurp(ini), before);
 }
 
 TEST(ProfileWriteFailure, ReadOnlyFileInAWritableFolder)

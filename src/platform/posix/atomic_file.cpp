@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,28 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
+bool readAll(int fd, std::string& content, std::size_t maxBytes)
+{
+    content.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            content.clear();
+            return false;
+        }
+        if (n == 0)
+            return true;
+        if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
+            content.clear();
+            return false;
+        }
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 // Renaming over a symbolic link would replace the link itself; write through
 // to the file it names instead.
 std::string resolveTarget(const std::string& path)
@@ -65,14 +89,6 @@ std::string resolveTarget(const std::string& path)
     return resolved;
 }
 
-std::string folderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 void syncFolder(const std::string& folder)
 {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -82,48 +98,97 @@ void syncFolder(const std::string& folder)
     ::close(fd);
 }
 
-} // namespace
+struct Place {
+    std::string folder;
+    std::string tempPrefix; // "<folder>/.<name>.tmp"
+    std::string tempStem;   // ".<name>.tmp"
+};
 
-ReadResult readWholeFile(const std::string& path, std::string& content)
+Place placeOf(const std::string& target)
 {
-    content.clear();
-    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (raw < 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    Fd fd(raw);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return ReadResult::Failed;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            content.clear();
-            return ReadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        content.append(buffer, static_cast<std::size_t>(n));
-    }
-    return ReadResult::Ok;
+    const std::size_t slash = target.rfind('/');
+    Place place;
+    place.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    place.tempStem = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    place.tempPrefix = place.folder + "/" + place.tempStem;
+    return place;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view content)
+// Our temporary names are the stem, digits, "-" and digits.
+bool isOurTemporary(std::string_view name, std::string_view stem)
 {
-    const std::string target = resolveTarget(path);
-
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    // A folder in the way is left to rename(), which refuses to replace it.
-    if (existed && ::access(target.c_str(), W_OK) != 0)
+    if (!name.starts_with(stem))
         return false;
+    name.remove_prefix(stem.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (i != dash && (name[i] < '0' || name[i] > '9'))
+            return false;
+    }
+    return true;
+}
 
-    const std::string folder = folderOf(target);
-    const std::size_t slash = target.rfind('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+// Runs under the lock, so no write of ours is using them.
+void removeLeftTemporaries(const Place& place)
+{
+    DIR* dir = ::opendir(place.folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isOurTemporary(entry->d_name, place.tempStem))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
 
+// Opens the target for reading and writing, creating it when missing, and
+// locks it. A writer that renamed a new file into place while we waited has
+// left us holding the old one; open again then.
+int openLocked(const std::string& target, bool& created)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        created = false;
+        int fd = ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            if (fd < 0 && errno == EEXIST)
+                continue;
+            created = fd >= 0;
+        }
+        if (fd < 0)
+            return -1;
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat now {};
+        if (locked == 0 && ::stat(target.c_str(), &now) == 0 && now.st_dev == held.st_dev
+            && now.st_ino == held.st_ino)
+            return fd;
+        ::close(fd);
+        if (locked != 0)
+            return -1;
+    }
+    return -1;
+}
+
+bool writeInPlace(int fd, std::string_view content)
+{
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content)
+        && ::fsync(fd) == 0;
+}
+
+enum class Replaced { Yes, NoTemporary, Failed };
+
+Replaced replaceThroughTemporary(const std::string& target, const Place& place, const struct stat& old,
+                                 std::string_view content)
+{
     // O_EXCL with our own unique name rather than mkstemp, so that a new file
     // gets the permissions the umask allows instead of 0600.
     static std::atomic<unsigned> counter{0};
@@ -131,27 +196,94 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         const unsigned long stamp = static_cast<unsigned long>(std::time(nullptr)) ^ (counter++ * 2654435761u);
-        temp = folder + "/." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(stamp);
+        temp = place.tempPrefix + std::to_string(::getpid()) + "-" + std::to_string(stamp);
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (raw < 0 && errno != EEXIST)
-            return false;
+            return Replaced::NoTemporary;
     }
     if (raw < 0)
-        return false;
+        return Replaced::NoTemporary;
 
     Fd fd(raw);
-    bool ok = writeAll(fd.get(), content) && ::fsync(fd.get()) == 0;
-    if (ok && existed && S_ISREG(old.st_mode))
-        ok = ::fchmod(fd.get(), old.st_mode & 07777) == 0;
-    ok = fd.close() && ok;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    const auto discard = [&](Replaced result) {
         ::unlink(temp.c_str());
+        return result;
+    };
+    struct stat made {};
+    if (::fstat(fd.get(), &made) != 0)
+        return discard(Replaced::Failed);
+    // Root's new file would belong to root; a file that cannot keep its owner
+    // and group is better written in place.
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd.get(), old.st_uid, old.st_gid) != 0)
+        return discard(Replaced::NoTemporary);
+    if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0 || ::fchmod(fd.get(), old.st_mode & 07777) != 0)
+        return discard(Replaced::Failed);
+    if (!fd.close())
+        return discard(Replaced::Failed);
+    // In a sticky folder another user's file may be written but not replaced.
+    if (::rename(temp.c_str(), target.c_str()) != 0)
+        return discard(Replaced::NoTemporary);
+    syncFolder(place.folder);
+    return Replaced::Yes;
+}
+
+} // namespace
+
+ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes)
+{
+    content.clear();
+    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (raw < 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    Fd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ReadResult::Failed;
+    if (static_cast<unsigned long long>(st.st_size) > maxBytes)
+        return ReadResult::Failed;
+    return readAll(fd.get(), content, maxBytes) ? ReadResult::Ok : ReadResult::Failed;
+}
+
+bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
+{
+    const std::string target = resolveTarget(path);
+    bool created = false;
+    const int raw = openLocked(target, created);
+    if (raw < 0)
         return false;
+    Fd fd(raw);
+    const auto fail = [&] {
+        if (created)
+            ::unlink(target.c_str());
+        return false;
+    };
+
+    struct stat old {};
+    std::string content;
+    if (::fstat(fd.get(), &old) != 0 || !readAll(fd.get(), content, kNoSizeLimit) || !edit(content))
+        return fail();
+
+    const Place place = placeOf(target);
+    removeLeftTemporaries(place);
+    switch (replaceThroughTemporary(target, place, old, content)) {
+    case Replaced::Yes:
+        return true;
+    case Replaced::Failed:
+        return fail();
+    case Replaced::NoTemporary:
+        break;
     }
-    syncFolder(folder);
-    return true;
+    // A writable file in a folder we may not write into, as the Windows
+    // profile functions manage too.
+    return writeInPlace(fd.get(), content) || fail();
+}
+
+bool replaceFileAtomically(const std::string& path, std::string_view content)
+{
+    return editFileLocked(path, [content](std::string& text) {
+        text.assign(content);
+        return true;
+    });
 }
 
 } // namespace platform

@@ -43,9 +43,128 @@ bool writeAll(HANDLE h, std::string_view data)
     return true;
 }
 
+bool readAll(HANDLE h, std::string& content, std::size_t maxBytes)
+{
+    content.clear();
+    char buffer[16384];
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(h, buffer, sizeof buffer, &got, nullptr)) {
+            content.clear();
+            return false;
+        }
+        if (got == 0)
+            return true;
+        if (got > maxBytes - content.size()) {
+            content.clear();
+            return false;
+        }
+        content.append(buffer, got);
+    }
+}
+
+// The lock is one byte far past any content, so that readers of the file are
+// never stopped by it; only other writers that lock it wait.
+constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
+
+bool sameFile(HANDLE h, const std::string& path)
+{
+    Handle again(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    return again.valid() && GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(again.get(), &b)
+        && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh
+        && a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// Opens the file for reading and writing, creating it when missing, and
+// locks it. A writer that moved a new file into place while we waited has
+// left us holding the old one; open again then.
+HANDLE openLocked(const std::string& path, bool& created)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (raw == INVALID_HANDLE_VALUE)
+            return INVALID_HANDLE_VALUE;
+        created = GetLastError() != ERROR_ALREADY_EXISTS;
+        OVERLAPPED where{};
+        where.OffsetHigh = kLockOffsetHigh;
+        const bool locked = LockFileEx(raw, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &where) != 0;
+        if (locked && sameFile(raw, path))
+            return raw;
+        CloseHandle(raw);
+        if (!locked)
+            return INVALID_HANDLE_VALUE;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
+// Runs under the lock, so no write of ours is using them.
+void removeLeftTemporaries(const std::string& prefix, const std::string& base)
+{
+    WIN32_FIND_DATAA found{};
+    const HANDLE search = FindFirstFileA((prefix + "~" + base + ".*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            const std::string name = prefix + found.cFileName;
+            SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(name.c_str());
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+enum class Replaced { Yes, NoTemporary, Failed };
+
+Replaced replaceThroughTemporary(const std::string& path, const std::string& prefix, const std::string& base,
+                                 DWORD attributes, std::string_view content)
+{
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    HANDLE raw = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) + "-"
+            + std::to_string(GetTickCount() ^ (counter++ * 2654435761u)) + ".tmp";
+        raw = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
+            return Replaced::NoTemporary;
+    }
+    Handle file(raw);
+    if (!file.valid())
+        return Replaced::NoTemporary;
+
+    bool ok = writeAll(file.get(), content) && FlushFileBuffers(file.get()) != 0;
+    ok = file.close() && ok;
+    if (ok) {
+        // Carry over what the user set on the old file (hidden, for one).
+        const DWORD keep = attributes
+            & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
+               | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+        if (keep)
+            SetFileAttributesA(temp.c_str(), keep);
+        if (MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return Replaced::Yes;
+    }
+    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(temp.c_str());
+    return ok ? Replaced::NoTemporary : Replaced::Failed;
+}
+
+bool writeInPlace(HANDLE h, std::string_view content)
+{
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(h, start, nullptr, FILE_BEGIN) && SetEndOfFile(h) && writeAll(h, content)
+        && FlushFileBuffers(h);
+}
+
 } // namespace
 
-ReadResult readWholeFile(const std::string& path, std::string& content)
+ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes)
 {
     content.clear();
     Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -55,65 +174,58 @@ ReadResult readWholeFile(const std::string& path, std::string& content)
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
                                                                                : ReadResult::Failed;
     }
-    char buffer[16384];
-    for (;;) {
-        DWORD got = 0;
-        if (!ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr)) {
-            content.clear();
-            return ReadResult::Failed;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, got);
-    }
-    return ReadResult::Ok;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK)
+        return ReadResult::Failed;
+    return readAll(file.get(), content, maxBytes) ? ReadResult::Ok : ReadResult::Failed;
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view content)
+bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     // The profile functions refuse a read-only file; so do we.
-    if (existed && (attributes & FILE_ATTRIBUTE_READONLY))
+    if (attributes != INVALID_FILE_ATTRIBUTES
+        && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
+
+    bool created = false;
+    Handle file(openLocked(path, created));
+    if (!file.valid())
+        return false;
+    const auto fail = [&] {
+        if (created) {
+            file.close();
+            DeleteFileA(path.c_str());
+        }
+        return false;
+    };
+
+    std::string content;
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !readAll(file.get(), content, kNoSizeLimit) || !edit(content))
+        return fail();
 
     std::size_t cut = path.size();
     while (cut > 0 && !isSeparator(path[cut - 1]))
         --cut;
     const std::string prefix = path.substr(0, cut);
     const std::string base = path.substr(cut);
+    removeLeftTemporaries(prefix, base);
+    switch (replaceThroughTemporary(path, prefix, base, created ? 0 : attributes, content)) {
+    case Replaced::Yes:
+        return true;
+    case Replaced::Failed:
+        return fail();
+    case Replaced::NoTemporary:
+        break;
+    }
+    return writeInPlace(file.get(), content) || fail();
+}
 
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    HANDLE raw = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) + "-"
-            + std::to_string(GetTickCount() ^ (counter++ * 2654435761u)) + ".tmp";
-        raw = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return false;
-    }
-    Handle file(raw);
-    if (!file.valid())
-        return false;
-
-    bool ok = writeAll(file.get(), content) && FlushFileBuffers(file.get()) != 0;
-    ok = file.close() && ok;
-    if (ok && existed && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        // Carry over what the user set on the old file (hidden, for one).
-        const DWORD keep = attributes
-            & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
-               | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
-        if (keep)
-            SetFileAttributesA(temp.c_str(), keep);
-    }
-    if (ok)
-        ok = MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
-    if (!ok) {
-        SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-        DeleteFileA(temp.c_str());
-    }
-    return ok;
+bool replaceFileAtomically(const std::string& path, std::string_view content)
+{
+    return editFileLocked(path, [content](std::string& text) {
+        text.assign(content);
+        return true;
+    });
 }
 
 } // namespace platform
