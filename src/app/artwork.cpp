@@ -2,12 +2,16 @@
 
 #include "controls/GradBack.h"
 
-#include <QBitmap>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPolygonF>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
 
 namespace artwork {
 namespace {
@@ -47,46 +51,201 @@ QPolygonF EmblemShape()
                       {9, 11}, {9, 5}, {6, 9}, {3, 5}, {3, 11}});
 }
 
+// The logo and the emblem tile are drawn through these few strokes only, so
+// that one drawing gives both the window's pixels and the desktop's SVG.
+class Canvas {
+public:
+    virtual ~Canvas() = default;
+    virtual void rect(const QRectF& r, const QColor& colour) = 0;
+    virtual void polygon(const QPolygonF& points, const QColor& colour) = 0;
+    // One unit wide, with square ends.
+    virtual void line(QPointF from, QPointF to, const QColor& colour) = 0;
+    // A rounded steel bar with a highlight along its top or left side.
+    virtual void bar(const QRectF& r, bool vertical) = 0;
+};
+
+class PainterCanvas final : public Canvas {
+public:
+    explicit PainterCanvas(QPainter& painter) : m_p(painter) { m_p.setRenderHint(QPainter::Antialiasing, true); }
+
+    void rect(const QRectF& r, const QColor& colour) override { m_p.fillRect(r, colour); }
+
+    void polygon(const QPolygonF& points, const QColor& colour) override
+    {
+        m_p.setPen(Qt::NoPen);
+        m_p.setBrush(colour);
+        m_p.drawPolygon(points);
+    }
+
+    void line(QPointF from, QPointF to, const QColor& colour) override
+    {
+        m_p.setPen(QPen(colour, 1, Qt::SolidLine, Qt::SquareCap));
+        m_p.drawLine(from, to);
+    }
+
+    void bar(const QRectF& r, bool vertical) override
+    {
+        QLinearGradient g(r.topLeft(), vertical ? r.topRight() : r.bottomLeft());
+        g.setColorAt(0, kSteelLight);
+        g.setColorAt(0.45, kSteel);
+        g.setColorAt(1, kSteelDark);
+        m_p.setPen(QPen(kSteelDark, 1));
+        m_p.setBrush(g);
+        m_p.drawRoundedRect(r, 1.5, 1.5);
+    }
+
+private:
+    QPainter& m_p;
+};
+
+class SvgCanvas final : public Canvas {
+public:
+    void rect(const QRectF& r, const QColor& colour) override
+    {
+        m_body << QStringLiteral(R"(<rect x="%1" y="%2" width="%3" height="%4" fill="%5"/>)")
+                      .arg(n(r.x()), n(r.y()), n(r.width()), n(r.height()), colour.name());
+    }
+
+    void polygon(const QPolygonF& points, const QColor& colour) override
+    {
+        QStringList xy;
+        for (const QPointF& pt : points)
+            xy << n(pt.x()) + u',' + n(pt.y());
+        m_body << QStringLiteral(R"(<polygon points="%1" fill="%2"/>)").arg(xy.join(u' '), colour.name());
+    }
+
+    void line(QPointF from, QPointF to, const QColor& colour) override
+    {
+        m_body << QStringLiteral(R"(<line x1="%1" y1="%2" x2="%3" y2="%4" stroke="%5" stroke-linecap="square"/>)")
+                      .arg(n(from.x()), n(from.y()), n(to.x()), n(to.y()), colour.name());
+    }
+
+    void bar(const QRectF& r, bool vertical) override
+    {
+        const QString id = QStringLiteral("steel%1").arg(m_defs.size());
+        const QPointF end = vertical ? r.topRight() : r.bottomLeft();
+        m_defs << QStringLiteral(R"(<linearGradient id="%1" gradientUnits="userSpaceOnUse" x1="%2" y1="%3" )"
+                                 R"(x2="%4" y2="%5"><stop offset="0" stop-color="%6"/>)"
+                                 R"(<stop offset="0.45" stop-color="%7"/><stop offset="1" stop-color="%8"/>)"
+                                 R"(</linearGradient>)")
+                      .arg(id, n(r.left()), n(r.top()), n(end.x()), n(end.y()), kSteelLight.name(), kSteel.name(),
+                           kSteelDark.name());
+        m_body << QStringLiteral(R"svg(<rect x="%1" y="%2" width="%3" height="%4" rx="1.5" fill="url(#%5)" )svg"
+                                 R"(stroke="%6"/>)")
+                      .arg(n(r.x()), n(r.y()), n(r.width()), n(r.height()), id, kSteelDark.name());
+    }
+
+    QByteArray document(int size) const
+    {
+        QString svg = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                                     "\n"
+                                     R"(<svg xmlns="http://www.w3.org/2000/svg" width="%1" height="%1" )"
+                                     R"(viewBox="0 0 %1 %1">)"
+                                     "\n")
+                          .arg(size);
+        if (!m_defs.isEmpty())
+            svg += QStringLiteral("<defs>\n") + m_defs.join(u'\n') + QStringLiteral("\n</defs>\n");
+        svg += m_body.join(u'\n') + QStringLiteral("\n</svg>\n");
+        return svg.toUtf8();
+    }
+
+private:
+    static QString n(double v) { return QString::number(v, 'g', 6); }
+
+    QStringList m_defs;
+    QStringList m_body;
+};
+
 // A dark tile of size*size at origin with the emblem; unit is the emblem's
 // grid step in pixels, inset the offset of the grid inside the tile.
-void DrawTile(QPainter& p, QPointF origin, int size, double unit, double inset)
+void DrawTile(Canvas& c, QPointF origin, int size, double unit, double inset)
 {
-    p.save();
-    p.translate(origin);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(QRect(0, 0, size, size), kTileEdge);
-    p.fillRect(QRect(1, 1, size - 2, size - 2), kTileDark);
+    const auto at = [&](double x, double y, double w, double h) {
+        return QRectF(origin.x() + x, origin.y() + y, w, h);
+    };
+    c.rect(at(0, 0, size, size), kTileEdge);
+    c.rect(at(1, 1, size - 2, size - 2), kTileDark);
     if (size >= 20) {
         // a faint bevel: light on the top-left, darker on the bottom-right
-        p.fillRect(QRect(1, 1, size - 2, 1), QColor(96, 100, 116));
-        p.fillRect(QRect(1, 1, 1, size - 2), QColor(96, 100, 116));
-        p.fillRect(QRect(1, size - 2, size - 2, 1), QColor(22, 23, 28));
-        p.fillRect(QRect(size - 2, 1, 1, size - 2), QColor(22, 23, 28));
+        c.rect(at(1, 1, size - 2, 1), QColor(96, 100, 116));
+        c.rect(at(1, 1, 1, size - 2), QColor(96, 100, 116));
+        c.rect(at(1, size - 2, size - 2, 1), QColor(22, 23, 28));
+        c.rect(at(size - 2, 1, 1, size - 2), QColor(22, 23, 28));
     }
-    p.translate(inset, inset);
-    p.scale(unit, unit);
-    p.setRenderHint(QPainter::Antialiasing, true);
-    p.setPen(Qt::NoPen);
-    if (unit >= 1.5) {
-        p.setBrush(kEmblemShade);
-        p.drawPolygon(EmblemShape().translated(1 / unit, 1 / unit));
-    }
-    p.setBrush(kEmblemGold);
-    p.drawPolygon(EmblemShape());
-    p.restore();
+    const auto emblem = [&](double shift) {
+        QPolygonF shape = EmblemShape();
+        for (QPointF& pt : shape)
+            pt = origin + QPointF(inset + shift, inset + shift) + pt * unit;
+        return shape;
+    };
+    if (unit >= 1.5)
+        c.polygon(emblem(1), kEmblemShade);
+    c.polygon(emblem(0), kEmblemGold);
 }
 
-// A rounded steel bar with a highlight along its top or left side.
-void SteelBar(QPainter& p, const QRectF& r, bool vertical)
+// The logo on a 48-unit square: frame of the clamp, its screw, and the tile
+// held between pad and jaw.
+void DrawLogo(Canvas& c)
 {
-    QLinearGradient g(r.topLeft(), vertical ? r.topRight() : r.bottomLeft());
-    g.setColorAt(0, kSteelLight);
-    g.setColorAt(0.45, kSteel);
-    g.setColorAt(1, kSteelDark);
-    p.setPen(QPen(kSteelDark, 1));
-    p.setBrush(g);
-    p.drawRoundedRect(r, 1.5, 1.5);
+    // top arm, spine on the right, bottom jaw
+    c.bar(QRectF(37.5, 4.5, 6, 39), true);
+    c.bar(QRectF(16.5, 4.5, 27, 5), false);
+    c.bar(QRectF(4.5, 38.5, 39, 5), false);
+    // the screw, its T handle, its thread and the pressure pad
+    c.bar(QRectF(22.5, 1.5, 3, 10), true);
+    c.bar(QRectF(15.5, 0.5, 17, 3), false);
+    for (int y = 5; y <= 9; y += 2)
+        c.line(QPointF(22.5, y + 0.5), QPointF(25.5, y - 0.5), kSteelDark);
+    c.bar(QRectF(13.5, 10.5, 21, 3), false);
+
+    DrawTile(c, QPointF(12, 14), 24, 1.5, 2.5);
+    // marks of motion beside the tile
+    for (int y : {20, 26, 32}) {
+        const int left = y == 26 ? 6 : 7;
+        c.rect(QRectF(left, y, 10 - left, 1), kSteelDark);
+    }
 }
+
+// The ratio asked for, or the application's: the highest of its screens, so
+// that a picture is sharp on every screen the window may move to.
+qreal EffectiveRatio(qreal ratio)
+{
+    if (ratio > 0)
+        return ratio;
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+QSize DeviceSize(int w, int h, qreal ratio)
+{
+    return QSize(int(std::lround(w * ratio)), int(std::lround(h * ratio)));
+}
+
+QPixmap AtRatio(const QImage& img, qreal ratio)
+{
+    QPixmap pm = QPixmap::fromImage(img);
+    pm.setDevicePixelRatio(ratio);
+    return pm;
+}
+
+// An aliased one-pixel pen covers the pixels right of and below its line, a
+// wider one straddles it. Moving the strokes half a pixel on at a higher
+// ratio keeps every outline where the one-pixel drawing has it.
+class AliasedStrokes {
+public:
+    explicit AliasedStrokes(QPainter& p) : m_p(p)
+    {
+        m_p.save();
+        m_p.setRenderHint(QPainter::Antialiasing, false);
+        if (m_p.deviceTransform().m11() > 1)
+            m_p.translate(0.5, 0.5);
+    }
+    ~AliasedStrokes() { m_p.restore(); }
+    AliasedStrokes(const AliasedStrokes&) = delete;
+    AliasedStrokes& operator=(const AliasedStrokes&) = delete;
+
+private:
+    QPainter& m_p;
+};
 
 // A package: the front face with a lid seen from above and a side face,
 // within the given rectangle.
@@ -96,15 +255,18 @@ void Crate(QPainter& p, const QRect& r, const QColor& colour, bool strapped = tr
     const QRect front(r.left(), r.top() + depth, r.width() - depth, r.height() - depth);
     const QColor outline = colour.darker(260);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(outline);
-    p.setBrush(colour.lighter(135));
-    p.drawPolygon(QPolygon({{front.left(), front.top()}, {front.left() + depth, r.top()},
-                            {r.right(), r.top()}, {front.right(), front.top()}}));
-    p.setBrush(colour.darker(140));
-    p.drawPolygon(QPolygon({{front.right(), front.top()}, {r.right(), r.top()},
-                            {r.right(), front.bottom() - depth}, {front.right(), front.bottom()}}));
-    p.setBrush(colour);
-    p.drawRect(front.adjusted(0, 0, -1, -1));
+    {
+        const AliasedStrokes strokes(p);
+        p.setPen(outline);
+        p.setBrush(colour.lighter(135));
+        p.drawPolygon(QPolygon({{front.left(), front.top()}, {front.left() + depth, r.top()},
+                                {r.right(), r.top()}, {front.right(), front.top()}}));
+        p.setBrush(colour.darker(140));
+        p.drawPolygon(QPolygon({{front.right(), front.top()}, {r.right(), r.top()},
+                                {r.right(), front.bottom() - depth}, {front.right(), front.bottom()}}));
+        p.setBrush(colour);
+        p.drawRect(front.adjusted(0, 0, -1, -1));
+    }
     if (!strapped)
         return;
     const int strap = front.left() + front.width() / 2 - 2;
@@ -114,56 +276,74 @@ void Crate(QPainter& p, const QRect& r, const QColor& colour, bool strapped = tr
 
 } // namespace
 
-QPixmap logo()
+QPixmap logo(qreal ratio)
 {
+    ratio = EffectiveRatio(ratio);
     // The background is the gradient's colour behind the logo's middle row,
     // so antialiased edges blend into what shows through.
-    const QColor background = BannerRowColor(8 - 2 + 24);
-    QImage img(48, 48, QImage::Format_RGB32);
-    img.fill(background);
+    QImage img(DeviceSize(48, 48, ratio), QImage::Format_RGB32);
+    img.fill(BannerRowColor(8 - 2 + 24));
     QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing, true);
-
-    // frame of the clamp: top arm, spine on the right, bottom jaw
-    SteelBar(p, QRectF(37.5, 4.5, 6, 39), true);
-    SteelBar(p, QRectF(16.5, 4.5, 27, 5), false);
-    SteelBar(p, QRectF(4.5, 38.5, 39, 5), false);
-    // the screw, its T handle and the pressure pad
-    SteelBar(p, QRectF(22.5, 1.5, 3, 10), true);
-    SteelBar(p, QRectF(15.5, 0.5, 17, 3), false);
-    p.setPen(QPen(kSteelDark, 1));
-    for (int y = 5; y <= 9; y += 2)
-        p.drawLine(QPointF(22.5, y + 0.5), QPointF(25.5, y - 0.5));
-    SteelBar(p, QRectF(13.5, 10.5, 21, 3), false);
-
-    // the tile, held between pad and jaw
-    DrawTile(p, QPointF(12, 14), 24, 1.5, 2.5);
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setPen(QPen(kSteelDark, 1));
-    for (int y : {20, 26, 32})
-        p.drawLine(7 + (y == 26 ? -1 : 0), y, 9, y);
+    p.scale(ratio, ratio);
+    PainterCanvas canvas(p);
+    DrawLogo(canvas);
     p.end();
 
     // The bottom-left pixel names the transparent colour.
-    const QColor key = img.pixelColor(0, 47);
-    QPixmap pm = QPixmap::fromImage(img);
-    pm.setMask(QBitmap::fromImage(img.createMaskFromColor(key.rgb(), Qt::MaskInColor)));
-    return pm;
+    const QRgb key = img.pixel(0, img.height() - 1);
+    img = img.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x)
+            if (line[x] == key)
+                line[x] = 0;
+    }
+    return AtRatio(img, ratio);
 }
 
-QPixmap bannerPicture()
+QImage programIconImage(int size)
 {
-    constexpr int w = 67, h = 253;
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.scale(size / 48.0, size / 48.0);
+    PainterCanvas canvas(p);
+    DrawLogo(canvas);
+    p.end();
+    return img;
+}
+
+QByteArray programIconSvg()
+{
+    SvgCanvas canvas;
+    DrawLogo(canvas);
+    return canvas.document(48);
+}
+
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int size : kProgramIconSizes)
+        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
+    return icon;
+}
+
+QPixmap bannerPicture(qreal ratio)
+{
+    ratio = EffectiveRatio(ratio);
     // The picture sits at row 58 of the banner; its gradient starts at row 2.
     constexpr int rowOffset = 58 - 2;
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y) {
-        const QRgb c = BannerRowColor(y + rowOffset).rgb();
+    QImage img(DeviceSize(67, 253, ratio), QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y) {
+        // each band as many device rows high as the gradient behind it has
+        const QRgb c = BannerRowColor(int(std::floor(y / ratio)) + rowOffset).rgb();
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
-        for (int x = 0; x < w; ++x)
+        for (int x = 0; x < img.width(); ++x)
             line[x] = c;
     }
     QPainter p(&img);
+    p.scale(ratio, ratio);
+    PainterCanvas steel(p);
 
     // A tower of loose packages, one colour per kind of game file ...
     const QColor crates[] = {QColor(64, 112, 150), QColor(150, 62, 52), QColor(92, 128, 62), QColor(110, 78, 140)};
@@ -172,7 +352,7 @@ QPixmap bannerPicture()
 
     // ... pressed down through a pair of steel jaws ...
     p.setRenderHint(QPainter::Antialiasing, true);
-    SteelBar(p, QRectF(3.5, 126.5, 60, 6), false);
+    steel.bar(QRectF(3.5, 126.5, 60, 6), false);
     for (int side = 0; side < 2; ++side) {
         const double x = side == 0 ? 6.5 : 60.5;
         const double dir = side == 0 ? 1 : -1;
@@ -212,23 +392,28 @@ QPixmap bannerPicture()
         p.restore();
     }
     p.end();
-    return QPixmap::fromImage(img);
+    return AtRatio(img, ratio);
 }
 
-QPixmap fileIcon(int index)
+QPixmap fileIcon(int index, qreal ratio)
 {
-    QImage img(16, 16, QImage::Format_ARGB32_Premultiplied);
+    ratio = EffectiveRatio(ratio);
+    QImage img(DeviceSize(16, 16, ratio), QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     QPainter p(&img);
+    p.scale(ratio, ratio);
     switch (index) {
     case 0: {
         // a page with a folded corner and a few lines of coloured text
-        const QPolygon page({{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}});
-        p.setPen(QColor(96, 96, 96));
-        p.setBrush(Qt::white);
-        p.drawPolygon(page);
-        p.setBrush(QColor(208, 208, 208));
-        p.drawPolygon(QPolygon({{10, 0}, {10, 3}, {13, 3}}));
+        {
+            const AliasedStrokes strokes(p);
+            const QPolygon page({{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}});
+            p.setPen(QColor(96, 96, 96));
+            p.setBrush(Qt::white);
+            p.drawPolygon(page);
+            p.setBrush(QColor(208, 208, 208));
+            p.drawPolygon(QPolygon({{10, 0}, {10, 3}, {13, 3}}));
+        }
         p.fillRect(QRect(4, 5, 6, 1), QColor(200, 40, 40));
         p.fillRect(QRect(4, 7, 7, 1), QColor(40, 90, 200));
         p.fillRect(QRect(4, 9, 5, 1), QColor(40, 150, 60));
@@ -237,22 +422,26 @@ QPixmap fileIcon(int index)
     }
     case 1: {
         // a folder with its tab, lit from above
-        const QColor edge(150, 110, 0);
-        p.setPen(edge);
-        p.setBrush(QColor(240, 200, 60));
-        p.drawPolygon(QPolygon({{0, 3}, {1, 2}, {6, 2}, {7, 3}, {7, 4}, {0, 4}}));
-        p.drawRect(0, 4, 15, 10);
+        {
+            const AliasedStrokes strokes(p);
+            p.setPen(QColor(150, 110, 0));
+            p.setBrush(QColor(240, 200, 60));
+            p.drawPolygon(QPolygon({{0, 3}, {1, 2}, {6, 2}, {7, 3}, {7, 4}, {0, 4}}));
+            p.drawRect(0, 4, 15, 10);
+        }
         p.fillRect(QRect(1, 5, 14, 1), QColor(255, 236, 140));
         p.fillRect(QRect(1, 6, 14, 8), QColor(252, 216, 72));
         p.fillRect(QRect(1, 13, 14, 1), QColor(222, 172, 30));
         break;
     }
-    default:
-        DrawTile(p, QPointF(0, 0), 16, 1.0, 2.0);
+    default: {
+        PainterCanvas canvas(p);
+        DrawTile(canvas, QPointF(0, 0), 16, 1.0, 2.0);
         break;
     }
+    }
     p.end();
-    return QPixmap::fromImage(img);
+    return AtRatio(img, ratio);
 }
 
 } // namespace artwork

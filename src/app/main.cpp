@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     TApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setWindowIcon(artwork::logo());
+    QApplication::setWindowIcon(artwork::programIcon());
     app::setApplicationTitleText(QString::fromLatin1(app::kApplicationTitle));
 
     Tfrm_UZ_main frm_UZ_main;
