@@ -24,9 +24,10 @@ void pickGameDirectory(FolderPicker& picker)
     picker.setInitialSelection(UTDir);
     if (!picker.execute())
         return;
-    // A confirmed dialog always names a folder; store nothing if it did not.
+    // A confirmed dialog always names a folder that passed the test; store
+    // nothing if it did not.
     const std::string selection = picker.selection();
-    if (!selection.empty())
+    if (!selection.empty() && !hasLineBreak(selection))
         UTDir = gameDirectoryFromSelection(selection);
 }
 

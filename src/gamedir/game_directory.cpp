@@ -17,9 +17,16 @@ constexpr char kUninstallValue[] = "UninstallString";
 
 } // namespace
 
+bool hasLineBreak(const std::string& path)
+{
+    return path.find_first_of("\r\n") != std::string::npos;
+}
+
 std::optional<std::string> gameToolPath(const std::string& dir)
 {
-    if (dir.empty())
+    // The settings file could not keep such a path, so it is no game
+    // directory for us.
+    if (dir.empty() || hasLineBreak(dir))
         return std::nullopt;
     std::string base = dir;
     if (base.back() != platform::kSeparator)
@@ -66,7 +73,7 @@ void ReadUTDirFromRegistry()
     if (dir.empty())
         return;
     const std::string native = platform::nativePathFromWindowsPath(dir);
-    if (!native.empty())
+    if (!native.empty() && !hasLineBreak(native))
         UTDir = native;
 }
 

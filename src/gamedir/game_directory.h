@@ -10,10 +10,13 @@ namespace gamedir {
 // run; the workers of a run read it.
 extern std::string UTDir;
 
+// True when the path holds a CR or LF, which no line of the settings file can.
+bool hasLineBreak(const std::string& path);
+
 // The tool below dir: the file (not a folder) ucc.exe in its system folder.
 // On Linux both names match without regard to letter case, and the path
-// returned has the spelling found on disk. nullopt when there is no such file
-// or dir is empty.
+// returned has the spelling found on disk. nullopt when there is no such file,
+// dir is empty or holds a line break.
 std::optional<std::string> gameToolPath(const std::string& dir);
 
 // The game directory test.
@@ -26,8 +29,8 @@ bool isGameDirectory(const std::string& dir);
 std::string gameDirectoryFromUninstallString(const std::string& uninstallString);
 
 // Sets UTDir from the game's uninstall entry in the registry. Leaves it
-// unchanged when the key or value is missing, empty, names no directory or, on
-// Linux, a drive that the Wine prefix does not map. Throws platform::AppError
+// unchanged when the key or value is missing, empty, names no directory, holds
+// a line break or, on Linux, a drive that the Wine prefix does not map. Throws platform::AppError
 // when the value is not text.
 void ReadUTDirFromRegistry();
 

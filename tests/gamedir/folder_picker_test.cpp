@@ -45,6 +45,24 @@ TEST(SelectionChanged, JudgesEveryHighlightedFolder)
     EXPECT_EQ(view.status, "Unreal Tournament base directory found.");
 }
 
+#ifndef _WIN32
+// The settings file could not keep a folder whose name holds a line break,
+// so such a folder is no game directory, tool or not.
+TEST(SelectionChanged, FolderWithALineBreakIsNoGameDirectory)
+{
+    TempDir root;
+    for (const std::string name : {"ga\nme", "ga\rme", "game\r"}) {
+        SCOPED_TRACE(name);
+        const std::string game = root.dir(name);
+        root.file(name + "/System/UCC.EXE", "tool");
+        FakeView view;
+        gamedir::dbd_UTDirSelChanged(view, game);
+        EXPECT_EQ(view.okEnabled, false);
+        EXPECT_EQ(view.status, gamedir::kStatusNotFound);
+    }
+}
+#endif
+
 TEST(SelectionChanged, EmptyPathChangesNothing)
 {
     FakeView view;

@@ -1,6 +1,7 @@
 #include "gamedir/game_directory.h"
 
 #include "platform/error.h"
+#include "support/posix_files.h"
 #include "support/tempdir.h"
 #include "support/wine_prefix.h"
 
@@ -74,6 +75,9 @@ TEST_F(ReadUTDirFromRegistry, TakesTheFolderAboveSystemAsALinuxPath)
         {"\"Publisher\"=\"Epic\"\n", ""},
         // A drive the prefix does not map names no folder here.
         {"\"UninstallString\"=\"Q:\\\\UT\\\\System\\\\Setup.exe\"\n", ""},
+        // The settings file could not keep a line break, so it is not taken.
+        {"\"UninstallString\"=\"C:\\\\Unreal\\nTournament\\\\System\\\\Setup.exe\"\n", ""},
+        {"\"UninstallString\"=\"C:\\\\UT\\r\\\\System\\\\Setup.exe\"\n", ""},
     };
     WinePrefixOverride env(prefix.path());
     for (const auto& cs : cases) {
@@ -117,6 +121,18 @@ TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
         WinePrefixOverride env(empty.path());
         EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
         empty.dir("system.reg");
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(gamedir::UTDir, "");
+    }
+    {
+        // Neither a pipe nor a link to an endless device is read: the first
+        // would block the start, the second would fill the memory.
+        TempDir odd;
+        ASSERT_TRUE(testsupport::makeFifo(odd.path() + "system.reg"));
+        WinePrefixOverride env(odd.path());
+        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        fs::remove(odd.path() + "system.reg");
+        fs::create_symlink("/dev/zero", odd.path() + "system.reg");
         EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
         EXPECT_EQ(gamedir::UTDir, "");
     }
