@@ -150,6 +150,11 @@ TEST(WineDosDevices, MapsDrivesThroughThePrefixLinks)
         {R"(Z:\usr\)", "/usr/"},
         {R"(Z:\)", "/"},
         {R"(D:\Games\UT\)", other.path() + "Games/UT/"},
+        // ".." and "." as Windows resolves them: never above the drive's root.
+        {R"(C:\..\..\etc\)", c + "etc/"},
+        {R"(C:\x\..\UnrealTournament\.\System\)", c + "UnrealTournament/System/"},
+        {R"(Z:\..\tmp\)", "/tmp/"},
+        {R"(C:\..)", c},
         {R"(E:\UT\)", ""},
         {R"(F:\UT\)", ""},
         {R"(\UT\)", ""},

@@ -2,6 +2,7 @@
 #include "platform/profile.h"
 
 #include "support/case_name.h"
+#include "support/posix_files.h"
 #include "support/privilege.h"
 #include "support/tempdir.h"
 

@@ -4,13 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <string>
-
-#ifndef _WIN32
-// The program itself never needs a file's owner; only the tests look at it.
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace testsupport {
 
@@ -27,31 +20,5 @@ inline bool ignoresFileRights()
     fs::permissions(locked, fs::perms::owner_all);
     return wrote;
 }
-
-#ifndef _WIN32
-struct Owner {
-    unsigned user = 0;
-    unsigned group = 0;
-    bool operator==(const Owner&) const = default;
-};
-
-inline bool isSuperUser()
-{
-    return ::geteuid() == 0;
-}
-
-inline Owner ownerOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return {~0u, ~0u};
-    return {st.st_uid, st.st_gid};
-}
-
-inline bool setOwner(const std::string& path, const Owner& owner)
-{
-    return ::chown(path.c_str(), owner.user, owner.group) == 0;
-}
-#endif
 
 } // namespace testsupport

@@ -1,12 +1,11 @@
 #include "platform/registry.h"
+#include "platform/atomicfile.h"
 #include "platform/inttext.h"
 #include "platform/posix/wine_registry.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -421,9 +420,23 @@ std::string nativePath(const std::string& prefix, const std::string& windowsPath
             part.push_back(windowsPath[i]);
         }
     }
+    // Windows resolves "." and ".." before it looks at the drive, and ".."
+    // at a drive's root stays there.
+    const bool endsInDots = !parts.empty() && (parts.back() == "." || parts.back() == "..");
+    std::vector<std::string> resolved;
+    for (std::string& name : parts) {
+        if (name == ".")
+            continue;
+        if (name == "..") {
+            if (!resolved.empty())
+                resolved.pop_back();
+            continue;
+        }
+        resolved.push_back(std::move(name));
+    }
     // Windows names ignore letter case, the Linux file system does not: take
     // the spelling the folder really has.
-    for (const std::string& name : parts) {
+    for (const std::string& name : resolved) {
         const fs::path dir(result);
         std::string chosen = name;
         if (!fs::exists(dir / name, ec)) {
@@ -442,7 +455,7 @@ std::string nativePath(const std::string& prefix, const std::string& windowsPath
         result += chosen;
     }
     const char last = windowsPath.back();
-    const bool endsAsDirectory = windowsPath.size() == 2 || last == '\\' || last == '/';
+    const bool endsAsDirectory = windowsPath.size() == 2 || last == '\\' || last == '/' || endsInDots;
     if (endsAsDirectory && (result.empty() || result.back() != '/'))
         result.push_back('/');
     return result;
@@ -456,14 +469,13 @@ std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath,
     const std::string prefix = wine::prefixDirectory();
     if (prefix.empty())
         return std::nullopt;
-    std::ifstream in(fs::path(prefix) / "system.reg", std::ios::binary);
-    if (!in)
+    // Only a regular file, opened without blocking: a pipe in its place
+    // would hang the start, a link to a device would be read without end.
+    std::string content;
+    if (readWholeFile((fs::path(prefix) / "system.reg").string(), content, wine::kMaxRegistryFileSize)
+        != ReadResult::Ok)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return wine::findValue32(content.str(), keyPath, valueName);
+    return wine::findValue32(content, keyPath, valueName);
 }
 
 std::string nativePathFromWindowsPath(const std::string& windowsPath)

@@ -2,6 +2,7 @@
 
 #include "platform/registry.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@
 // These functions read that format. They never write the file.
 namespace platform::wine {
 
+// The most of system.reg that is read; a larger file counts as no registry.
+// A fresh prefix's file is a few MiB and one with many programs installed a
+// few tens, while the text form of the largest hive Windows itself loads
+// (2 GiB of binary cells) would not fit a 32-bit program's memory at all.
+// 256 MiB is far past any real prefix and still a bounded cost at start-up.
+inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{256} << 20;
+
 // The prefix that wine itself would use: $WINEPREFIX, else $HOME/.wine.
 // Empty when neither variable is set.
 std::string prefixDirectory();
@@ -36,7 +44,9 @@ std::optional<RegistryValue> findValue32(std::string_view fileText, std::string_
                                          std::string_view valueName);
 
 // The Windows path as a path below the prefix's dosdevices links (c: usually
-// leads to drive_c, z: to /). Doubled separators collapse into one; each part
+// leads to drive_c, z: to /). Doubled separators collapse into one; "." and
+// ".." are resolved first, as Windows does, so ".." at the drive's root stays
+// there and the path never leaves its drive; each part
 // takes the letter case of an existing entry that matches it without regard
 // to case. A path ending in a separator keeps one. Empty when the path has no
 // drive letter or its drive leads to no folder.
