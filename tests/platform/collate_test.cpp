@@ -1,8 +1,12 @@
-// Names here are UTF-8, as the file system gives them on this platform. The
-// ascending lists were checked against lstrcmpA (run under Wine, with the
-// same names in Windows-1252).
+// Names here are UTF-8, as the file system gives them on Linux, where the
+// word sort copies lstrcmpA. The Windows build turns them into Windows-1252
+// (dropping what that code page cannot spell) and holds the same tables
+// against the real lstrcmpA, run under Wine by scripts/test.
 
 #include "platform/collate.h"
+
+#include "support/wine.h"
+#include "support/windows1252.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +25,18 @@ using List = std::vector<std::string>;
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-const std::vector<List> &ascendingLists()
+// The names of list that this platform can spell, in its own bytes.
+List native(const List &list)
+{
+    List result;
+    for (const std::string &name : list) {
+        if (auto spelled = testsupport::nativeName(name))
+            result.push_back(*spelled);
+    }
+    return result;
+}
+
+const std::vector<List> &writtenLists()
 {
     static const std::vector<List> lists = {
         // The documented examples.
@@ -98,7 +113,34 @@ const std::vector<List> &ascendingLists()
     return lists;
 }
 
-TEST(CompareCaptions, ListsAreAscending)
+const std::vector<List> &ascendingLists()
+{
+    static const std::vector<List> lists = [] {
+        std::vector<List> result;
+        for (const List &list : writtenLists())
+            result.push_back(native(list));
+        return result;
+    }();
+    return lists;
+}
+
+// The Windows build compares in the ANSI code page; the tables assume 1252.
+class CodePage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef _WIN32
+        if (testsupport::ansiCodePage() != 1252)
+            GTEST_SKIP() << "the ANSI code page is " << testsupport::ansiCodePage()
+                         << ", the tables are written for 1252";
+#endif
+    }
+};
+
+using CompareCaptions = CodePage;
+using CaseFolding = CodePage;
+
+TEST_F(CompareCaptions, ListsAreAscending)
 {
     for (const List &list : ascendingLists()) {
         for (std::size_t i = 0; i < list.size(); ++i) {
@@ -111,7 +153,7 @@ TEST(CompareCaptions, ListsAreAscending)
     }
 }
 
-TEST(CompareCaptions, SortingRestoresEachList)
+TEST_F(CompareCaptions, SortingRestoresEachList)
 {
     std::mt19937 random(1999);
     for (const List &list : ascendingLists()) {
@@ -125,7 +167,7 @@ TEST(CompareCaptions, SortingRestoresEachList)
 
 // Names that lstrcmpA holds equal. They still get a fixed order, next to each
 // other: every other name compares the same with both.
-TEST(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
+TEST_F(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
 {
     const std::vector<std::pair<std::string, std::string>> ties = {
         {"ae", "æ"}, {"aeb", "æb"}, {"ss", "ß"}, {"th", "þ"}, {"oe", "œ"}, {"OE", "Œ"},
@@ -134,7 +176,12 @@ TEST(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
     List others;
     for (const List &list : ascendingLists())
         others.insert(others.end(), list.begin(), list.end());
-    for (const auto &[x, y] : ties) {
+    for (const auto &[writtenX, writtenY] : ties) {
+        const auto nativeX = testsupport::nativeName(writtenX);
+        const auto nativeY = testsupport::nativeName(writtenY);
+        ASSERT_TRUE(nativeX && nativeY) << writtenX << " / " << writtenY;
+        const std::string &x = *nativeX;
+        const std::string &y = *nativeY;
         const int xy = compareCaptions(x, y);
         EXPECT_NE(xy, 0) << x << " / " << y;
         EXPECT_EQ(sign(xy), -sign(compareCaptions(y, x))) << x << " / " << y;
@@ -146,13 +193,15 @@ TEST(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
     }
 }
 
-TEST(CompareCaptions, IsAStrictTotalOrder)
+TEST_F(CompareCaptions, IsAStrictTotalOrder)
 {
     List names;
     for (const List &list : ascendingLists())
         names.insert(names.end(), list.begin(), list.end());
-    for (const char *extra : {"æ", "ae", "a\u00ADb", "ˆ", "^", "\xC3", "\xC3\x80", "\xE2\x80\x93", "a\x01", "a\x7f"})
-        names.emplace_back(extra);
+    for (const char *extra : {"æ", "ae", "a\u00ADb", "ˆ", "^", "\xC3", "\xC3\x80", "\xE2\x80\x93", "a\x01", "a\x7f"}) {
+        if (auto spelled = testsupport::nativeName(extra))
+            names.push_back(*spelled);
+    }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
 
@@ -220,28 +269,52 @@ const FoldCase kFoldCases[] = {
     {"\xC3\xC3\x80", "\xC3\xC3\xA0", true},
 };
 
-TEST(CaseFolding, EqualsIgnoringCaseAndKeysAgree)
+struct NativeFoldCase {
+    std::string a;
+    std::string b;
+    bool equal;
+};
+
+// The cases this platform can spell, in its own bytes.
+std::vector<NativeFoldCase> nativeFoldCases()
 {
+    std::vector<NativeFoldCase> cases;
     for (const FoldCase &c : kFoldCases) {
+        const auto a = testsupport::nativeName(c.a);
+        const auto b = testsupport::nativeName(c.b);
+        if (a && b)
+            cases.push_back({*a, *b, c.equal});
+    }
+    return cases;
+}
+
+TEST_F(CaseFolding, EqualsIgnoringCaseAndKeysAgree)
+{
+    for (const NativeFoldCase &c : nativeFoldCases()) {
         EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
         EXPECT_EQ(equalsIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
         EXPECT_EQ(caseFoldKey(c.a) == caseFoldKey(c.b), c.equal) << c.a << " / " << c.b;
     }
 }
 
-TEST(CaseFolding, KeyIsTheLowerCaseText)
+TEST_F(CaseFolding, KeyIsTheLowerCaseText)
 {
-    EXPECT_EQ(caseFoldKey("DM-Deck16][.UNR"), "dm-deck16][.unr");
-    EXPECT_EQ(caseFoldKey("ÀÞ×ß Ÿ"), "àþ×ß Ÿ");
-    EXPECT_EQ(caseFoldKey("\xC3\xC3\x80Z"), "\xC3\xC3\xA0z");
+    const std::pair<const char *, const char *> keys[] = {
+        {"DM-Deck16][.UNR", "dm-deck16][.unr"}, {"ÀÞ×ß Ÿ", "àþ×ß Ÿ"}, {"\xC3\xC3\x80Z", "\xC3\xC3\xA0z"}};
+    for (const auto &[text, key] : keys) {
+        const auto nativeText = testsupport::nativeName(text);
+        if (nativeText) {
+            EXPECT_EQ(caseFoldKey(*nativeText), *testsupport::nativeName(key));
+        }
+    }
     // A key is its own key, so keys can be looked up again.
-    for (const FoldCase &c : kFoldCases)
+    for (const NativeFoldCase &c : nativeFoldCases())
         EXPECT_EQ(caseFoldKey(caseFoldKey(c.a)), caseFoldKey(c.a)) << c.a;
 }
 
 // Names that differ only in case are adjacent in the caption order and compare
 // equal under the folding.
-TEST(CaseFolding, CaseVariantsSortTogether)
+TEST_F(CaseFolding, CaseVariantsSortTogether)
 {
     const List names = {"dm-deck16.unr", "DM-Deck16.unr", "DM-DECK16.UNR", "DM-Deck17.unr", "dm-deck16][.unr"};
     for (const std::string &a : names)

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// The Windows-1252 bytes of a UTF-8 text; nullopt when the text is not valid
+// UTF-8 or holds a character that code page lacks.
+std::optional<std::string> toWindows1252(std::string_view utf8);
+
+// A name from a test table, written in UTF-8, as this platform's paths and
+// captions hold it: unchanged on Linux, in Windows-1252 (the ANSI code page
+// of an English Windows or Wine prefix) in the Windows build. nullopt when
+// the Windows build cannot spell it.
+std::optional<std::string> nativeName(std::string_view utf8);
+
+} // namespace testsupport
