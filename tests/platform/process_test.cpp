@@ -132,7 +132,12 @@ TEST_F(ProcessTest, TerminateAfterTheEndTouchesNothing)
 
 TEST_F(ProcessTest, PathsWithBlanksQuotesAndShellCharactersArriveAsTheyAre)
 {
+#ifdef _WIN32
+    // No Windows file name holds a double quote; these mean something to cmd.
+    const std::string file = input("", "it's a map & echo pwned ^%OS%^ x;y (1).unr");
+#else
     const std::string file = input("", "it's a \"map\" $(touch pwned) & x;y.unr");
+#endif
     GuardedProcess process;
     ASSERT_EQ(process.runAndWait(compress(file)), 0);
     EXPECT_TRUE(platform::isFile(file + ".uz"));
@@ -141,6 +146,9 @@ TEST_F(ProcessTest, PathsWithBlanksQuotesAndShellCharactersArriveAsTheyAre)
 
 TEST_F(ProcessTest, AFilePathLongerThan512CharactersIsPassedWhole)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows' 8-bit file functions stop at MAX_PATH (260 characters), so no such file can be named";
+#endif
     std::string dir;
     for (int i = 0; i < 6; ++i)
         dir += std::string(100, static_cast<char>('a' + i)) + "/";

@@ -47,8 +47,9 @@ bool GuardedProcess::terminate(int exitCode)
     const std::lock_guard guard(m_lock);
     if (!m_handle)
         return false;
-    TerminateProcess(m_handle, static_cast<UINT>(exitCode));
-    return true;
+    // A process that has ended but is not yet waited for refuses this; it
+    // keeps its own exit code.
+    return TerminateProcess(m_handle, static_cast<UINT>(exitCode)) != 0;
 }
 
 } // namespace platform
