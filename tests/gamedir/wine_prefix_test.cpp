@@ -1,0 +1,103 @@
+// The game's uninstall entry as both halves see it in one real Wine prefix.
+// scripts/test makes the prefix, names it in MOSSVANE_TEST_WINEPREFIX and
+// prepares it with
+//   wine reg add HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\UnrealTournament /reg:32
+//     /v UninstallString /d "C:\Games\Unreal Tournament\System\Uninstall.exe"
+// and the file drive_c/GAMES/Unreal Tournament/System/UCC.EXE. The Windows
+// build runs inside that prefix and reads the entry through the registry API;
+// the Linux build reads the prefix's system.reg. Both must find the same folder.
+
+#include "gamedir/game_directory.h"
+
+#include "platform/filesystem.h"
+#include "support/wine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* const kFromRun = "MOSSVANE_TEST_WINEPREFIX";
+
+// The Unix path of the prepared prefix, ending in "/"; empty outside scripts/test.
+std::string preparedPrefix()
+{
+    const char* prefix = std::getenv(kFromRun);
+    return prefix && *prefix ? std::string(prefix) + "/" : std::string();
+}
+
+class WinePrefixGameDirectory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_saved = gamedir::UTDir;
+        gamedir::UTDir.clear();
+        m_prefix = preparedPrefix();
+        if (m_prefix.empty())
+            GTEST_SKIP() << kFromRun << " is not set: scripts/test prepares a Wine prefix for this test";
+#ifdef _WIN32
+        if (!testsupport::runningUnderWine())
+            GTEST_SKIP() << "not running under Wine, so the prepared prefix is not this registry";
+#endif
+    }
+    void TearDown() override { gamedir::UTDir = m_saved; }
+
+    std::string m_prefix;
+
+private:
+    std::string m_saved;
+};
+
+#ifdef _WIN32
+
+// Wine shows the Unix root as drive Z:.
+std::string throughDriveZ(const std::string& unixPath)
+{
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+TEST_F(WinePrefixGameDirectory, RegistryApiGivesTheFolderOnDriveC)
+{
+    gamedir::ReadUTDirFromRegistry();
+    EXPECT_EQ(gamedir::UTDir, "C:\\Games\\Unreal Tournament\\");
+    // The file system ignores case, as the game directory test expects.
+    EXPECT_TRUE(gamedir::isGameDirectory(gamedir::UTDir));
+    EXPECT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"),
+              "C:\\Games\\Unreal Tournament\\system\\ucc.exe");
+
+    // The very folder the Linux half finds: the tool is there under the
+    // prefix's Unix path, in its spelling on disk.
+    const std::string unixFolder = m_prefix + "drive_c/GAMES/Unreal Tournament/";
+    EXPECT_TRUE(platform::isFile(throughDriveZ(unixFolder + "System/UCC.EXE")));
+    EXPECT_EQ(gamedir::gameToolPath(throughDriveZ(unixFolder)).value_or("<none>"),
+              throughDriveZ(unixFolder) + "system\\ucc.exe");
+}
+
+#else
+
+TEST_F(WinePrefixGameDirectory, SystemRegGivesTheFolderInTheSpellingOnDisk)
+{
+    const char* old = std::getenv("WINEPREFIX");
+    const std::string saved = old ? old : "";
+    ::setenv("WINEPREFIX", m_prefix.c_str(), 1);
+    gamedir::ReadUTDirFromRegistry();
+    if (old)
+        ::setenv("WINEPREFIX", saved.c_str(), 1);
+    else
+        ::unsetenv("WINEPREFIX");
+
+    EXPECT_EQ(gamedir::UTDir, m_prefix + "drive_c/GAMES/Unreal Tournament/");
+    EXPECT_TRUE(gamedir::isGameDirectory(gamedir::UTDir));
+    EXPECT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"), gamedir::UTDir + "System/UCC.EXE");
+}
+
+#endif
+
+} // namespace
