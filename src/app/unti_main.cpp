@@ -7,12 +7,14 @@
 #include "app/errorbox.h"
 #include "app/listviews.h"
 #include "app/settings.h"
+#include "app/speedbutton.h"
 #include "app/spinedit.h"
 #include "app/version.h"
 #include "controls/GradBack.h"
 #include "gamedir/folder_dialog_qt.h"
 #include "gamedir/game_directory.h"
 #include "gamedir/folder_picker.h"
+#include "jobs/completion_bridge.h"
 #include "platform/drives.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -30,8 +32,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
-#include <QToolButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -108,16 +110,13 @@ TGradBack* gradient(QWidget* parent, const char* name, QRect geometry, TGradient
     return g;
 }
 
-QToolButton* button(QWidget* parent, const char* name, int top, const QString& caption)
+TSpeedButton* button(QWidget* parent, const char* name, int top, const QString& caption)
 {
-    auto* b = place<QToolButton>(parent, name, QRect(2, top, 83, 22));
+    auto* b = place<TSpeedButton>(parent, name, QRect(2, top, 83, 22));
     QPalette p = b->palette();
     p.setColor(QPalette::Disabled, QPalette::ButtonText, kGray);
     b->setPalette(p);
     b->setText(caption);
-    b->setAutoRaise(true);
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return b;
 }
 
@@ -131,18 +130,26 @@ std::vector<std::size_t> selectedRows(const QAbstractItemView* view)
     return rows;
 }
 
-// The model rebuilds its view once around a change of the rows, also when
-// the change fails half-way.
-class ViewRebuild {
-public:
-    explicit ViewRebuild(JobListModel& model) : m_model(model) { m_model.beginChange(); }
-    ~ViewRebuild() { m_model.endChange(); }
-    ViewRebuild(const ViewRebuild&) = delete;
-    ViewRebuild& operator=(const ViewRebuild&) = delete;
-
-private:
-    JobListModel& m_model;
-};
+// The bridge that brings the workers' completions to the window thread. A
+// worker that queued one posts a call to the application object, which
+// outlives the window; once the window has gone the bridge is closed and that
+// call runs nothing.
+std::shared_ptr<jobs::CompletionBridge> makeCompletionBridge()
+{
+    auto self = std::make_shared<std::weak_ptr<jobs::CompletionBridge>>();
+    auto bridge = std::make_shared<jobs::CompletionBridge>([self] {
+        std::weak_ptr<jobs::CompletionBridge> weak = *self;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [weak] {
+                if (const auto b = weak.lock())
+                    app::guarded(nullptr, [&] { b->runPending(); });
+            },
+            Qt::QueuedConnection);
+    });
+    *self = bridge;
+    return bridge;
+}
 
 // A list that keeps showing its selection when it loses the focus.
 void listLook(QAbstractItemView* view)
@@ -160,6 +167,8 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_settingsFile(settingsFile.empty() ? app::settingsPath() : std::move(settingsFile))
+    , m_bridge(makeCompletionBridge())
+    , m_jobs(*this, m_bridge)
     , m_browser(*this, *this)
 {
     setObjectName(QStringLiteral("frm_UZ_main"));
@@ -197,8 +206,7 @@ Tfrm_UZ_main::~Tfrm_UZ_main()
     qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
     delete m_jobModel;
     delete m_explorerModel;
-    if (m_running)
-        QApplication::restoreOverrideCursor();
+    setBusyCursor(false);
 }
 
 void Tfrm_UZ_main::buildBanner()
@@ -251,7 +259,7 @@ void Tfrm_UZ_main::buildCentre()
     Bevel6 = place<TBevel>(pnl_Filez, "Bevel6", QRect(0, 173, 433, 2), TBevel::Style::Lowered);
 
     lv_Files = place<TJobListView>(pnl_Filez, "lv_Files", QRect(0, 175, 433, 184));
-    m_jobModel = new JobListModel(m_jobs, this);
+    m_jobModel = new JobListModel(m_jobs.jobList(), this);
     lv_Files->setModel(m_jobModel);
     applyJobColumns(*lv_Files);
     listLook(lv_Files);
@@ -260,6 +268,7 @@ void Tfrm_UZ_main::buildCentre()
     connect(lv_Files->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { run([&] { lv_FilesChange(); }); });
     connect(m_jobModel, &QAbstractItemModel::dataChanged, this, [this] { run([&] { lv_FilesChange(); }); });
+    lv_Files->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(lv_Files, &TJobListView::keyDown, this, [this](int key) { run([&] { lv_FilesKeyDown(key); }); });
 }
 
@@ -282,12 +291,13 @@ void Tfrm_UZ_main::buildButtons()
     se_MaxThreads->setPalette(sp);
     btn_UTdir = button(pnl_Ctrls, "btn_UTdir", 107, QStringLiteral("UT location"));
     Bevel4 = place<TBevel>(pnl_Ctrls, "Bevel4", QRect(1, 129, 84, 2), TBevel::Style::Raised);
-    for (int k = 1; k <= 9; ++k) {
+    for (int k = 1; k <= jobs::kSlotCount; ++k) {
         const QByteArray name = "btn_t" + QByteArray::number(k);
-        QToolButton* b = button(pnl_Ctrls, name.constData(), 131 + 22 * (k - 1), QStringLiteral("thread %1").arg(k));
+        TSpeedButton* b = button(pnl_Ctrls, name.constData(), 131 + 22 * (k - 1), QStringLiteral("thread %1").arg(k));
         b->setToolTip(QStringLiteral("click to cancel"));
         b->hide();
-        btn_t[static_cast<std::size_t>(k - 1)] = b;
+        SlotButtons[static_cast<std::size_t>(k - 1)] = b;
+        connect(b, &QToolButton::clicked, this, [this, k] { run([&] { btn_tClick(k); }); });
     }
     Bevel1 = place<TBevel>(pnl_Ctrls, "Bevel1", QRect(1, 333, 84, 2), TBevel::Style::Raised);
     btn_Exit = button(pnl_Ctrls, "btn_Exit", 335, QStringLiteral("EXiT"));
@@ -303,6 +313,9 @@ void Tfrm_UZ_main::buildButtons()
     connect(btn_RemoveFile, &QToolButton::clicked, this, [this] { run([&] { btn_RemoveFileClick(); }); });
     connect(btn_UTdir, &QToolButton::clicked, this, [this] { run([&] { btn_UTdirClick(); }); });
     connect(btn_Exit, &QToolButton::clicked, this, [this] { run([&] { btn_ExitClick(); }); });
+    connect(btn_Comprez, &QToolButton::clicked, this, [this] { run([&] { btn_ComprezClick(); }); });
+    connect(btn_Abort, &QToolButton::clicked, this, [this] { run([&] { btn_AbortClick(); }); });
+    connect(se_MaxThreads, &QSpinBox::valueChanged, this, [this] { run([&] { m_jobs.se_MaxThreadsChange(); }); });
 }
 
 namespace {
@@ -370,7 +383,6 @@ void Tfrm_UZ_main::setApplicationTitle(const QString& title)
 void Tfrm_UZ_main::FormCreate()
 {
     setAcceptDrops(true);
-    SlotButtons = btn_t;
     lbl_Version->setText(QStringLiteral("version %1").arg(app::kVersion));
 }
 
@@ -426,7 +438,7 @@ void Tfrm_UZ_main::btn_UTdirClick()
     gamedir::pickGameDirectory(*dbd_UTDir);
 }
 
-// ---- Window states ------------------------------------------------------
+// ---- Job list and runs ---------------------------------------------------
 
 // The controls a run disables, in the order it disables them.
 std::vector<QWidget*> Tfrm_UZ_main::controlsLockedDuringRun() const
@@ -434,121 +446,175 @@ std::vector<QWidget*> Tfrm_UZ_main::controlsLockedDuringRun() const
     return {lv_FileExplorer, lv_Files, btn_AddFile, btn_RemoveFile, btn_UTdir, btn_Exit, dcb_Drive};
 }
 
-void Tfrm_UZ_main::applyRunningState()
-{
-    btn_Comprez->hide();
-    btn_Abort->show();
-    btn_Abort->setEnabled(true);
-    if (!m_running)
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-    m_running = true;
-    for (QWidget* w : controlsLockedDuringRun())
-        w->setEnabled(false);
-}
-
-void Tfrm_UZ_main::applyIdleState()
-{
-    btn_Abort->hide();
-    btn_Comprez->show();
-    btn_Comprez->setEnabled(!m_jobs.empty());
-    for (QWidget* w : controlsLockedDuringRun())
-        w->setEnabled(true);
-    for (QToolButton* b : btn_t)
-        b->hide();
-    if (m_running)
-        QApplication::restoreOverrideCursor();
-    m_running = false;
-}
-
-// ---- Job list -----------------------------------------------------------
-
 void Tfrm_UZ_main::addJobFiles(const std::vector<std::string>& paths)
 {
-    // Keep the selection across the rebuild of the view.
-    std::vector<std::string> selected;
-    for (std::size_t row : selectedRows(lv_Files))
-        selected.push_back(m_jobs.row(row).caption);
-
-    const std::size_t before = m_jobs.count();
-    std::exception_ptr failure;
-    {
-        ViewRebuild rebuild(*m_jobModel);
-        try {
-            m_jobs.addJobFiles(paths);
-        } catch (...) {
-            failure = std::current_exception(); // told once the view shows what went in
-        }
-    }
-
-    QItemSelection reselect;
-    for (const std::string& caption : selected) {
-        const QModelIndex i = m_jobModel->index(static_cast<int>(m_jobs.find(caption)), 0);
-        reselect.select(i, i);
-    }
-    lv_Files->selectionModel()->select(reselect, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-
-    if (m_jobs.count() > before)
-        lv_FilesInsert();
-    lv_FilesChange();
-    if (failure)
-        std::rethrow_exception(failure);
+    m_jobs.addJobFiles(paths);
 }
 
 void Tfrm_UZ_main::AddJobFile(const std::string& path)
 {
-    addJobFiles({path});
-}
-
-void Tfrm_UZ_main::removeJobRows(std::vector<std::size_t> rows)
-{
-    {
-        ViewRebuild rebuild(*m_jobModel);
-        m_jobs.removeRows(std::move(rows));
-    }
-    if (!m_running)
-        btn_Comprez->setEnabled(!m_jobs.empty());
-    lv_FilesChange();
+    m_jobs.AddJobFile(path);
 }
 
 void Tfrm_UZ_main::btn_RemoveFileClick()
 {
-    if (m_jobs.empty())
-        return;
-    std::vector<std::size_t> rows = selectedRows(lv_Files);
-    if (!rows.empty())
-        removeJobRows(std::move(rows));
-    else if (!m_running)
-        btn_Comprez->setEnabled(true);
+    m_jobs.btn_RemoveFileClick();
 }
 
 void Tfrm_UZ_main::Removeallfiles1Click()
 {
-    if (m_jobs.empty())
-        return;
-    lv_Files->selectAll();
-    btn_RemoveFileClick();
+    m_jobs.Removeallfiles1Click();
 }
 
 void Tfrm_UZ_main::lv_FilesChange()
 {
-    if (m_running)
-        return;
-    btn_RemoveFile->setEnabled(lv_Files->selectionModel()->hasSelection());
-    btn_Comprez->setEnabled(!m_jobs.empty());
+    m_jobs.lv_FilesChange();
 }
 
 void Tfrm_UZ_main::lv_FilesInsert()
 {
-    if (m_running)
-        return;
-    btn_Comprez->setEnabled(!m_jobs.empty());
+    m_jobs.lv_FilesInsert();
 }
 
 void Tfrm_UZ_main::lv_FilesKeyDown(int key)
 {
-    constexpr int kDelete = 46;
-    if (key == kDelete)
-        btn_RemoveFileClick();
+    m_jobs.lv_FilesKeyDown(key);
+}
+
+void Tfrm_UZ_main::WMDropFiles(const std::vector<std::string>& paths)
+{
+    m_jobs.WMDropFiles(paths);
+}
+
+void Tfrm_UZ_main::btn_ComprezClick()
+{
+    m_jobs.btn_ComprezClick();
+}
+
+void Tfrm_UZ_main::btn_AbortClick()
+{
+    m_jobs.btn_AbortClick();
+}
+
+void Tfrm_UZ_main::btn_tClick(int slot)
+{
+    m_jobs.btn_tClick(slot);
+}
+
+void Tfrm_UZ_main::rowsAboutToChange()
+{
+    m_keptSelection.clear();
+    for (std::size_t row : selectedRows())
+        m_keptSelection.push_back(jobList().row(row).caption);
+    const QModelIndex current = lv_Files->currentIndex();
+    m_keptCurrent = current.isValid() ? jobList().row(static_cast<std::size_t>(current.row())).caption : std::string();
+    m_jobModel->beginChange();
+}
+
+void Tfrm_UZ_main::rowsChanged()
+{
+    m_jobModel->endChange();
+    const auto indexOf = [this](const std::string& caption) {
+        const std::size_t row = jobList().find(caption);
+        return row == jobs::JobList::npos ? QModelIndex() : m_jobModel->index(static_cast<int>(row), 0);
+    };
+    QItemSelectionModel* selection = lv_Files->selectionModel();
+    if (const QModelIndex current = indexOf(m_keptCurrent); current.isValid())
+        selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    QItemSelection reselect;
+    for (const std::string& caption : m_keptSelection) {
+        if (const QModelIndex i = indexOf(caption); i.isValid())
+            reselect.select(i, i);
+    }
+    selection->select(reselect, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    m_keptSelection.clear();
+    m_keptCurrent.clear();
+}
+
+void Tfrm_UZ_main::cellsChanged(std::size_t row)
+{
+    m_jobModel->cellsChanged(static_cast<int>(row));
+}
+
+std::vector<std::size_t> Tfrm_UZ_main::selectedRows() const
+{
+    return ::selectedRows(lv_Files);
+}
+
+bool Tfrm_UZ_main::hasSelectedRows() const
+{
+    return lv_Files->selectionModel()->hasSelection();
+}
+
+void Tfrm_UZ_main::selectAllRows()
+{
+    lv_Files->selectAll();
+}
+
+void Tfrm_UZ_main::setRemoveFileEnabled(bool enabled)
+{
+    btn_RemoveFile->setEnabled(enabled);
+}
+
+void Tfrm_UZ_main::setComprezEnabled(bool enabled)
+{
+    btn_Comprez->setEnabled(enabled);
+}
+
+void Tfrm_UZ_main::showRunButtons(bool running)
+{
+    btn_Comprez->setVisible(!running);
+    btn_Abort->setVisible(running);
+    btn_Abort->setEnabled(true);
+}
+
+void Tfrm_UZ_main::setListControlsEnabled(bool enabled)
+{
+    for (QWidget* w : controlsLockedDuringRun())
+        w->setEnabled(enabled);
+}
+
+void Tfrm_UZ_main::setSlotButtonShown(int slot, bool shown)
+{
+    TSpeedButton* b = SlotButtons.at(static_cast<std::size_t>(slot - 1));
+    b->setEnabled(true);
+    b->setVisible(shown);
+}
+
+void Tfrm_UZ_main::setSlotHint(int slot, const std::string& hint)
+{
+    SlotButtons.at(static_cast<std::size_t>(slot - 1))->setToolTip(fromBytes(hint));
+}
+
+void Tfrm_UZ_main::setCaption(const std::string& caption)
+{
+    setWindowTitle(fromBytes(caption));
+}
+
+void Tfrm_UZ_main::setApplicationTitle(const std::string& title)
+{
+    setApplicationTitle(fromBytes(title));
+}
+
+void Tfrm_UZ_main::setBusyCursor(bool busy)
+{
+    if (busy == m_busyCursor)
+        return;
+    m_busyCursor = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::BusyCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+int Tfrm_UZ_main::jobLimit() const
+{
+    return se_MaxThreads->value();
+}
+
+void Tfrm_UZ_main::showErrorBox(const std::string& title, const std::string& text)
+{
+    app::showBox(this, {app::BoxKind::Error, fromBytes(title), fromBytes(text)});
 }
 
 // ---- Dropped files ------------------------------------------------------
@@ -588,13 +654,6 @@ void Tfrm_UZ_main::dropEvent(QDropEvent* event)
     run([&] { WMDropFiles(paths); });
 }
 
-void Tfrm_UZ_main::WMDropFiles(const std::vector<std::string>& paths)
-{
-    if (m_running || paths.empty())
-        return;
-    addJobFiles(paths);
-}
-
 // ---- Directory list -----------------------------------------------------
 
 void Tfrm_UZ_main::showEntries(const std::vector<browser::Entry>& entries)
@@ -616,7 +675,7 @@ void Tfrm_UZ_main::setCurrentDirLabel(const std::string& dir)
 
 std::vector<std::size_t> Tfrm_UZ_main::selectedEntries() const
 {
-    return selectedRows(lv_FileExplorer);
+    return ::selectedRows(lv_FileExplorer);
 }
 
 void Tfrm_UZ_main::setAddFileEnabled(bool enabled)

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "browser/directory_browser.h"
-#include "jobs/joblist.h"
+#include "jobs/jobs_controller.h"
+#include "jobs/jobs_view.h"
 
 #include <QWidget>
 
@@ -13,7 +14,6 @@
 class QAction;
 class QLabel;
 class QMenu;
-class QToolButton;
 class TBevel;
 class TBevelPanel;
 class TDriveComboBox;
@@ -21,6 +21,7 @@ class TExplorerListView;
 class TGradBack;
 class TJobListView;
 class TRxSpinEdit;
+class TSpeedButton;
 class ExplorerModel;
 class JobListModel;
 
@@ -28,9 +29,16 @@ namespace gamedir {
 class FolderDialog;
 }
 
-// The main window: it owns the controls, the job list and the directory
-// browser, and forwards the controls' events to them.
-class Tfrm_UZ_main final : public QWidget, private browser::BrowserView, private browser::JobSink {
+namespace jobs {
+class CompletionBridge;
+}
+
+// The main window: it owns the controls, the job list with its runs and the
+// directory browser, and forwards the controls' events to them.
+class Tfrm_UZ_main final : public QWidget,
+                           private browser::BrowserView,
+                           private browser::JobSink,
+                           private jobs::JobsView {
     Q_OBJECT
 public:
     // settingsFile: where the settings live; empty means "Mossvane.ini" beside
@@ -38,20 +46,19 @@ public:
     explicit Tfrm_UZ_main(std::string settingsFile = {}, QWidget* parent = nullptr);
     ~Tfrm_UZ_main() override;
 
-    // The two window states. The run switches between them.
-    void applyIdleState();
-    void applyRunningState();
-    bool isRunning() const { return m_running; }
+    bool isRunning() const { return m_jobs.isRunning(); }
 
     void setApplicationTitle(const QString& title);
 
     // Adds one file to the job list (see addJobFiles).
     void AddJobFile(const std::string& path);
 
-    const jobs::JobList& jobList() const { return m_jobs; }
+    const jobs::JobList& jobList() const { return m_jobs.jobList(); }
+    jobs::JobsController& jobsController() { return m_jobs; }
     const browser::DirectoryBrowser& directoryBrowser() const { return m_browser; }
     const std::string& settingsFile() const { return m_settingsFile; }
-    std::array<QToolButton*, 9> SlotButtons{};
+    // The job buttons of slot 1 to 9.
+    std::array<TSpeedButton*, jobs::kSlotCount> SlotButtons{};
 
     // Controls, named as the layout names them.
     TBevelPanel* pnl_Banner = nullptr;
@@ -70,13 +77,12 @@ public:
     TDriveComboBox* dcb_Drive = nullptr;
     TExplorerListView* lv_FileExplorer = nullptr;
     TJobListView* lv_Files = nullptr;
-    QToolButton* btn_AddFile = nullptr;
-    QToolButton* btn_RemoveFile = nullptr;
-    QToolButton* btn_Comprez = nullptr;
-    QToolButton* btn_Abort = nullptr;
-    QToolButton* btn_UTdir = nullptr;
-    QToolButton* btn_Exit = nullptr;
-    std::array<QToolButton*, 9> btn_t{};
+    TSpeedButton* btn_AddFile = nullptr;
+    TSpeedButton* btn_RemoveFile = nullptr;
+    TSpeedButton* btn_Comprez = nullptr;
+    TSpeedButton* btn_Abort = nullptr;
+    TSpeedButton* btn_UTdir = nullptr;
+    TSpeedButton* btn_Exit = nullptr;
     TRxSpinEdit* se_MaxThreads = nullptr;
     TBevel* Bevel1 = nullptr;
     TBevel* Bevel2 = nullptr;
@@ -105,6 +111,10 @@ public:
     void lv_FilesInsert();
     void lv_FilesKeyDown(int key);
     void WMDropFiles(const std::vector<std::string>& paths);
+    void btn_ComprezClick();
+    void btn_AbortClick();
+    // The click of the job button of slot 1 to 9: cancels that slot's job.
+    void btn_tClick(int slot);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -123,21 +133,44 @@ private:
     // cannot be opened and throws "Cannot open file <path>.".
     void addJobFiles(const std::vector<std::string>& paths) override;
 
+    // jobs::JobsView
+    void rowsAboutToChange() override;
+    void rowsChanged() override;
+    void cellsChanged(std::size_t row) override;
+    std::vector<std::size_t> selectedRows() const override;
+    bool hasSelectedRows() const override;
+    void selectAllRows() override;
+    void setRemoveFileEnabled(bool enabled) override;
+    void setComprezEnabled(bool enabled) override;
+    void showRunButtons(bool running) override;
+    void setListControlsEnabled(bool enabled) override;
+    void setSlotButtonShown(int slot, bool shown) override;
+    void setSlotHint(int slot, const std::string& hint) override;
+    void setCaption(const std::string& caption) override;
+    void setApplicationTitle(const std::string& title) override;
+    void setBusyCursor(bool busy) override;
+    int jobLimit() const override;
+    void showErrorBox(const std::string& title, const std::string& text) override;
+
     void buildBanner();
     void buildCentre();
     void buildButtons();
     void buildMenus();
     std::vector<QWidget*> controlsLockedDuringRun() const;
-    void removeJobRows(std::vector<std::size_t> rows);
     // Runs a handler behind the error box guard.
     template <typename Handler>
     void run(Handler&& handler);
 
     std::string m_settingsFile;
-    jobs::JobList m_jobs;
+    // Shared with the workers, so it outlives the window.
+    std::shared_ptr<jobs::CompletionBridge> m_bridge;
+    jobs::JobsController m_jobs;
     browser::DirectoryBrowser m_browser;
     ExplorerModel* m_explorerModel = nullptr;
     JobListModel* m_jobModel = nullptr;
-    bool m_running = false;
+    // The rows' selection and current row, kept by caption across a rebuild.
+    std::vector<std::string> m_keptSelection;
+    std::string m_keptCurrent;
+    bool m_busyCursor = false;
     bool m_shown = false;
 };

@@ -130,12 +130,13 @@ TEST_F(ListsWindowTest, DropStopsAtTheFirstFileThatCannotBeOpened)
 TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
 {
     const std::string file = temp.file("a.unr", "a");
-    w->applyRunningState();
+    startHangingRun(*w);
     drop({file});
-    EXPECT_TRUE(captions().empty());
-    w->applyIdleState();
+    EXPECT_EQ(captions().size(), 1u);
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
     drop({file});
-    EXPECT_EQ(captions(), (std::vector<std::string>{file}));
+    EXPECT_EQ(captions().size(), 2u);
 }
 
 TEST_F(ListsWindowTest, RemovingRowsFollowsTheSelectionAndTheEnableRules)

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "app/errorbox.h"
+#include "app/speedbutton.h"
 #include "app/unti_main.h"
 #include "gamedir/game_directory.h"
+#include "support/standin.h"
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,6 +57,46 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+    }
+
+    // Makes a game folder with the stand-in tool the game directory.
+    std::string installGame()
+    {
+        const std::string dir = temp.dir("UnrealTournament");
+        testsupport::installStandinTool(dir);
+        gamedir::UTDir = dir;
+        return dir;
+    }
+
+    // Starts a run of one job whose tool never ends, and waits for the tool.
+    void startHangingRun(Tfrm_UZ_main& w)
+    {
+        installGame();
+        const std::string file = temp.file("Hang/hang.unr", testsupport::standinContent("hang"));
+        const std::string log = temp.path() + "standin.log";
+        qputenv("MOSSVANE_STANDIN_LOG", QByteArray::fromStdString(log));
+        w.AddJobFile(file);
+        QTest::mouseClick(w.btn_Comprez, Qt::LeftButton);
+        ASSERT_TRUE(w.isRunning());
+        // A cancel reaches only a tool that has started.
+        QDeadlineTimer deadline(10000);
+        while (testsupport::readFile(log).empty() && !deadline.hasExpired())
+            QTest::qWait(5);
+        qunsetenv("MOSSVANE_STANDIN_LOG");
+        ASSERT_FALSE(deadline.hasExpired()) << "the tool did not start";
+    }
+
+    // Lets the event loop run the completions until the run has ended.
+    static ::testing::AssertionResult waitForIdle(Tfrm_UZ_main& w, int timeoutMs = 10000)
+    {
+        QDeadlineTimer deadline(timeoutMs);
+        while (w.isRunning()) {
+            if (deadline.hasExpired())
+                return ::testing::AssertionFailure() << "the run did not end";
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QTest::qWait(5);
+        }
+        return ::testing::AssertionSuccess();
     }
 
     static QString q(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }

@@ -46,10 +46,11 @@ TEST_F(WindowTest, StartsIdleWithTheStartValues)
     EXPECT_TRUE(w->btn_UTdir->isEnabled());
     EXPECT_TRUE(w->btn_Exit->isEnabled());
     for (int k = 0; k < 9; ++k) {
-        EXPECT_TRUE(w->btn_t[k]->isHidden());
-        EXPECT_EQ(w->btn_t[k]->text(), QStringLiteral("thread %1").arg(k + 1));
-        EXPECT_EQ(w->btn_t[k]->toolTip(), "click to cancel");
-        EXPECT_EQ(w->SlotButtons[k], w->btn_t[k]) << "slot " << k + 1;
+        const TSpeedButton* b = w->SlotButtons[static_cast<std::size_t>(k)];
+        EXPECT_EQ(b->objectName(), QStringLiteral("btn_t%1").arg(k + 1));
+        EXPECT_TRUE(b->isHidden());
+        EXPECT_EQ(b->text(), QStringLiteral("thread %1").arg(k + 1));
+        EXPECT_EQ(b->toolTip(), "click to cancel");
     }
     EXPECT_EQ(w->lbl_Version->text(), "version 101");
     EXPECT_EQ(w->lbl_CurrenDir->text(), "...");
@@ -252,11 +253,9 @@ const StateRow kStates[] = {
 TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
 {
     auto w = makeWindow();
-    const std::string file = temp.file("a.unr", "x");
-    w->AddJobFile(file);
     showWindow(*w);
 
-    w->applyRunningState();
+    startHangingRun(*w);
     EXPECT_TRUE(w->isRunning());
     EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
               Qt::BusyCursor);
@@ -268,8 +267,8 @@ TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
         }
     }
 
-    w->applyIdleState();
-    EXPECT_FALSE(w->isRunning());
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     for (const StateRow& r : kStates) {
         const QWidget* c = w->findChild<QWidget*>(QString::fromLatin1(r.name));
@@ -278,7 +277,7 @@ TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
             EXPECT_EQ(c->isEnabled(), r.idleEnabled) << r.name << " idle";
         }
     }
-    for (const QToolButton* b : w->btn_t)
+    for (const TSpeedButton* b : w->SlotButtons)
         EXPECT_TRUE(b->isHidden());
 }
 
