@@ -247,6 +247,13 @@ private:
     QPainter& m_p;
 };
 
+// The pen of the aliased drawings; mitred, so that at a higher ratio its
+// corners stay as square as its one-pixel strokes are.
+QPen PixelPen(const QColor& colour)
+{
+    return QPen(colour, 1, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+}
+
 // A package: the front face with a lid seen from above and a side face,
 // within the given rectangle.
 void Crate(QPainter& p, const QRect& r, const QColor& colour, bool strapped = true)
@@ -257,7 +264,7 @@ void Crate(QPainter& p, const QRect& r, const QColor& colour, bool strapped = tr
     p.setRenderHint(QPainter::Antialiasing, false);
     {
         const AliasedStrokes strokes(p);
-        p.setPen(outline);
+        p.setPen(PixelPen(outline));
         p.setBrush(colour.lighter(135));
         p.drawPolygon(QPolygon({{front.left(), front.top()}, {front.left() + depth, r.top()},
                                 {r.right(), r.top()}, {front.right(), front.top()}}));
@@ -408,7 +415,7 @@ QPixmap fileIcon(int index, qreal ratio)
         {
             const AliasedStrokes strokes(p);
             const QPolygon page({{2, 0}, {10, 0}, {13, 3}, {13, 15}, {2, 15}});
-            p.setPen(QColor(96, 96, 96));
+            p.setPen(PixelPen(QColor(96, 96, 96)));
             p.setBrush(Qt::white);
             p.drawPolygon(page);
             p.setBrush(QColor(208, 208, 208));
@@ -424,7 +431,7 @@ QPixmap fileIcon(int index, qreal ratio)
         // a folder with its tab, lit from above
         {
             const AliasedStrokes strokes(p);
-            p.setPen(QColor(150, 110, 0));
+            p.setPen(PixelPen(QColor(150, 110, 0)));
             p.setBrush(QColor(240, 200, 60));
             p.drawPolygon(QPolygon({{0, 3}, {1, 2}, {6, 2}, {7, 3}, {7, 4}, {0, 4}}));
             p.drawRect(0, 4, 15, 10);
