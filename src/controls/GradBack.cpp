@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 int MulDiv(int a, int b, int c)
 {
@@ -42,6 +43,106 @@ namespace {
 QColor PlainColor(TColor color)
 {
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+// MulDiv for counters past the range of int; the divisor is positive and the
+// result fits, as the band edges of a control's size do.
+std::int64_t MulDiv64(std::int64_t a, std::int64_t b, std::int64_t c)
+{
+    const std::int64_t product = a * b;
+    const std::int64_t magnitude = (std::llabs(product) + c / 2) / c;
+    return product < 0 ? -magnitude : magnitude;
+}
+
+// Calls fill(i, from, to) for each band i of 0..count whose edges
+// MulDiv(i, size, divisor) and MulDiv(i + 1, size, divisor) differ, in order.
+// With more bands than pixels most are empty; a search jumps over them, so a
+// paint costs at most a few steps per pixel whatever the count.
+template <typename Fill>
+void ForEachBand(std::int64_t count, std::int64_t size, std::int64_t divisor, Fill fill)
+{
+    if (divisor <= 0)
+        return;
+    std::int64_t i = 0;
+    while (i <= count) {
+        const std::int64_t from = MulDiv64(i, size, divisor);
+        const std::int64_t to = MulDiv64(i + 1, size, divisor);
+        if (to > from) {
+            fill(i, int(from), int(to));
+            ++i;
+            continue;
+        }
+        // The edges grow with i: find the first later band that ends past from.
+        std::int64_t low = i + 1;
+        std::int64_t high = count + 1;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (MulDiv64(mid + 1, size, divisor) > from)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        i = low;
+    }
+}
+
+struct Box {
+    int left, top, right, bottom;
+    bool operator==(const Box&) const = default;
+};
+
+// The boxes of the elliptic and rectangle styles: step i (first..last) has
+// each edge moved i - first + 1 steps inwards from its start. A box equal to
+// the next one is covered by it and not drawn. Up to kExactSteps the edges
+// are summed step by step, as the control always drew them; past that the
+// boxes are far below a pixel apart, so they are computed directly and the
+// steps that change no box are jumped over.
+constexpr int kExactSteps = 1 << 16;
+
+template <typename Draw>
+void ForEachBox(int first, int last, double left, double top, double right, double bottom, double stepX,
+                double stepY, Draw draw)
+{
+    const auto boxOf = [](double l, double t, double r, double b) {
+        return Box{int(std::trunc(l)), int(std::trunc(t)), int(std::trunc(r)), int(std::trunc(b))};
+    };
+    if (last - first < kExactSteps) {
+        Box pending{};
+        for (int i = first; i <= last; ++i) {
+            left += stepX;
+            right -= stepX;
+            top += stepY;
+            bottom -= stepY;
+            const Box box = boxOf(left, top, right, bottom);
+            if (i > first && box != pending)
+                draw(i - 1, pending);
+            pending = box;
+        }
+        if (last >= first)
+            draw(last, pending);
+        return;
+    }
+    const auto boxAt = [&](std::int64_t moves) {
+        const double k = double(moves);
+        return boxOf(left + k * stepX, top + k * stepY, right - k * stepX, bottom - k * stepY);
+    };
+    const std::int64_t steps = std::int64_t(last) - first + 1;
+    std::int64_t moves = 1;
+    while (moves <= steps) {
+        const Box box = boxAt(moves);
+        // The edges only move inwards, so once a box differs all later ones do.
+        std::int64_t low = moves + 1;
+        std::int64_t high = steps + 1;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            if (boxAt(mid) != box)
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        draw(int(first + low - 2), box);
+        moves = low;
+    }
 }
 
 // The system colour indices of the platform the colour values come from,
@@ -222,11 +323,21 @@ void TGradBack::Paint()
     const int h = height();
     if (w <= 0 || h <= 0)
         return;
-    // Resizing keeps the old pixels at the top left; new ones start black.
-    if (FBuffer.size() != QSize(w, h))
-        FBuffer = FBuffer.isNull() ? QImage(w, h, QImage::Format_RGB32) : FBuffer.copy(0, 0, w, h);
-    if (FBuffer.isNull())
-        return;
+    // Resizing keeps the old pixels at the top left. New ones, which a style
+    // may leave unpainted, are filled once with the window colour that would
+    // show behind a control that is not opaque.
+    if (FBuffer.size() != QSize(w, h)) {
+        QImage sized(w, h, QImage::Format_RGB32);
+        if (sized.isNull())
+            return;
+        sized.fill(palette().color(QPalette::Window));
+        if (!FBuffer.isNull()) {
+            QPainter copy(&sized);
+            copy.setCompositionMode(QPainter::CompositionMode_Source);
+            copy.drawImage(0, 0, FBuffer);
+        }
+        FBuffer = std::move(sized);
+    }
 
     QPainter p(&FBuffer);
     p.setFont(font());
@@ -266,24 +377,18 @@ void TGradBack::DrawHorizontal(QPainter& p, int w, int h)
 {
     if (FLines < 0)
         return;
-    for (int i = 0; i <= FLines; ++i) {
-        const int x1 = MulDiv(i, w, FLines);
-        const int x2 = MulDiv(i + 1, w, FLines);
-        if (x2 > x1)
-            FillBand(p, x1, 0, x2, h, GradientStepColor(FBeginColor, FEndColor, i, FLines));
-    }
+    ForEachBand(FLines, w, FLines, [&](std::int64_t i, int x1, int x2) {
+        FillBand(p, x1, 0, x2, h, GradientStepColor(FBeginColor, FEndColor, int(i), FLines));
+    });
 }
 
 void TGradBack::DrawVertical(QPainter& p, int w, int h)
 {
     if (FLines < 0)
         return;
-    for (int i = 0; i <= FLines; ++i) {
-        const int y1 = MulDiv(i, h, FLines + 1);
-        const int y2 = MulDiv(i + 1, h, FLines + 1);
-        if (y2 > y1)
-            FillBand(p, 0, y1, w, y2, GradientStepColor(FBeginColor, FEndColor, i, FLines));
-    }
+    ForEachBand(FLines, h, std::int64_t(FLines) + 1, [&](std::int64_t i, int y1, int y2) {
+        FillBand(p, 0, y1, w, y2, GradientStepColor(FBeginColor, FEndColor, int(i), FLines));
+    });
 }
 
 void TGradBack::DrawElliptic(QPainter& p, int w, int h)
@@ -292,25 +397,15 @@ void TGradBack::DrawElliptic(QPainter& p, int w, int h)
     const int half = FLines / 2;
     // Half 0 would make the step infinite; it is left without a gradient.
     if (half > 0) {
-        double left = 0 - w / 4.0;
-        double right = w + w / 4.0;
-        double top = 0 - h / 4.0;
-        double bottom = h + h / 4.0;
         const double stepX = (w / 4.0 + w / 2.0) / half;
         const double stepY = (h / 4.0 + h / 2.0) / half;
-        for (int i = 0; i <= half; ++i) {
-            left += stepX;
-            right -= stepX;
-            top += stepY;
-            bottom -= stepY;
-            p.setBrush(PlainColor(GradientStepColor(FBeginColor, FEndColor, i, half)));
-            const int l = int(std::trunc(left));
-            const int t = int(std::trunc(top));
-            const int r = int(std::trunc(right));
-            const int b = int(std::trunc(bottom));
-            // The last box comes in reverse order; it is drawn around the centre.
-            p.drawEllipse(QRect(std::min(l, r), std::min(t, b), std::abs(r - l), std::abs(b - t)));
-        }
+        ForEachBox(0, half, 0 - w / 4.0, 0 - h / 4.0, w + w / 4.0, h + h / 4.0, stepX, stepY,
+                   [&](int i, const Box& box) {
+                       p.setBrush(PlainColor(GradientStepColor(FBeginColor, FEndColor, i, half)));
+                       // The last box comes in reverse order; it is drawn around the centre.
+                       p.drawEllipse(QRect(std::min(box.left, box.right), std::min(box.top, box.bottom),
+                                           std::abs(box.right - box.left), std::abs(box.bottom - box.top)));
+                   });
     }
     p.setBrush(Qt::NoBrush);
     p.setPen(Qt::SolidLine);
@@ -321,24 +416,13 @@ void TGradBack::DrawRectangle(QPainter& p, int w, int h)
     p.setPen(Qt::NoPen);
     const int half = FLines / 2;
     if (half > 0) {
-        double left = 0;
-        double right = w;
-        double top = 0;
-        double bottom = h;
         const double stepX = (w / 2.0) / half;
         const double stepY = (h / 2.0) / half;
-        for (int i = 1; i <= half; ++i) {
-            left += stepX;
-            right -= stepX;
-            top += stepY;
-            bottom -= stepY;
-            const int l = int(std::trunc(left));
-            const int t = int(std::trunc(top));
-            const int r = int(std::trunc(right));
-            const int b = int(std::trunc(bottom));
-            if (r > l && b > t)
-                p.fillRect(QRect(l, t, r - l, b - t), PlainColor(GradientStepColor(FBeginColor, FEndColor, i, half)));
-        }
+        ForEachBox(1, half, 0, 0, w, h, stepX, stepY, [&](int i, const Box& box) {
+            if (box.right > box.left && box.bottom > box.top)
+                p.fillRect(QRect(box.left, box.top, box.right - box.left, box.bottom - box.top),
+                           PlainColor(GradientStepColor(FBeginColor, FEndColor, i, half)));
+        });
     }
     p.setPen(Qt::SolidLine);
 }

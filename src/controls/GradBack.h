@@ -133,6 +133,7 @@ private:
     bool FPressed = false;
 
     // Kept from paint to paint; a style that leaves pixels unpainted shows
-    // what the previous paint put there.
+    // what the previous paint put there, or the window colour that a new or
+    // enlarged picture is filled with.
     QImage FBuffer;
 };

@@ -254,20 +254,111 @@ TEST(TGradBack, RectangleKeepsTheOuterFrameOfThePreviousPaint)
     EXPECT_EQ(Show(img.pixel(50, 30)), Show(Rgb(GradientStepColor(0, 0xFEFEFE, 4, 5))));
 }
 
-TEST(TGradBack, EllipticRunsFromTheCornersToTheCentre)
+// Lines 8 on 100 x 80: half 4, steps of 18.75 columns and 15 rows from a box
+// a quarter beyond each edge. Shrunk before each ellipse the boxes run
+// x -6..106, 12..87, 31..68, an empty one at 50 and, last, 31..68 reversed in
+// the end colour. Drawing before shrinking, or stepping by Lines instead of
+// half, puts other colours at these pixels.
+TEST(TGradBack, EllipticShrinksTheBoxByHalfOfLinesBeforeEachStep)
 {
-    auto g = Banner(100, 80, gsElliptic);
+    constexpr TColor kBegin = 0x0000FF, kEnd = 0xFF0000;
+    TGradBack g;
+    g.resize(100, 80);
+    g.setGradientStyle(gsElliptic);
+    g.setBeginColor(kBegin);
+    g.setEndColor(kEnd);
+    g.setLines(8);
+    const QImage img = Render(g);
+    const auto step = [&](int i) { return Show(Rgb(GradientStepColor(kBegin, kEnd, i, 4))); };
+    // Outside the first ellipse: the picture's first content.
+    EXPECT_EQ(Show(img.pixel(0, 0)), Show(g.palette().color(QPalette::Window).rgb()));
+    EXPECT_EQ(Show(img.pixel(5, 40)), step(0));
+    EXPECT_EQ(Show(img.pixel(50, 2)), step(0));
+    EXPECT_EQ(Show(img.pixel(20, 40)), step(1));
+    EXPECT_EQ(Show(img.pixel(50, 18)), step(1));
+    // The third box is drawn again, reversed, in the end colour.
+    EXPECT_EQ(Show(img.pixel(50, 40)), step(4));
+    EXPECT_EQ(Show(img.pixel(36, 40)), step(4));
+}
+
+// The band loops once ran past INT_MAX; every style now paints whatever Lines
+// holds, jumping over the steps that fall between two pixels.
+TEST(TGradBack, EveryStylePaintsWithTheLargestLines)
+{
+    for (TGradientStyle style : {gsHorizontal, gsVertical, gsElliptic, gsRectangle}) {
+        SCOPED_TRACE(style);
+        TGradBack g;
+        g.resize(64, 48);
+        g.setGradientStyle(style);
+        g.setBeginColor(0x000000);
+        g.setEndColor(0xFFFFFF);
+        g.setLines(INT_MAX);
+        const QImage img = Render(g);
+        switch (style) {
+        case gsHorizontal:
+        case gsVertical: {
+            // The bands before it are empty, so a pixel shows the last band
+            // that starts there, the one whose far edge rounds past it: step
+            // (at + 1/2) / span of the whole, and the gray rises evenly.
+            const int span = style == gsHorizontal ? 64 : 48;
+            for (int at = 0; at < span; ++at) {
+                const QRgb c = style == gsHorizontal ? img.pixel(at, 24) : img.pixel(32, at);
+                ASSERT_NEAR(qRed(c), 255.0 * (at + 0.5) / span, 1.0) << "at " << at;
+                ASSERT_EQ(qRed(c), qBlue(c)) << "at " << at;
+            }
+            break;
+        }
+        case gsElliptic:
+        case gsRectangle: {
+            // Past the steps the control sums one by one, the boxes are
+            // computed directly. With far more steps than pixels either way
+            // gives the same boxes, so the picture matches one of 120,000
+            // steps but for the last gray level; an ellipse's rim may fall a
+            // pixel either way, which is one ring's step of gray.
+            TGradBack reference;
+            reference.resize(64, 48);
+            reference.setGradientStyle(style);
+            reference.setBeginColor(0x000000);
+            reference.setEndColor(0xFFFFFF);
+            reference.setLines(120000);
+            const QImage expected = Render(reference);
+            const int tolerance = style == gsRectangle ? 1 : 8;
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x)
+                    ASSERT_NEAR(qRed(img.pixel(x, y)), qRed(expected.pixel(x, y)), tolerance) << x << "," << y;
+            EXPECT_LT(qRed(img.pixel(32, 2)), qRed(img.pixel(32, 20)));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+// The picture a paint starts from is defined: the window colour, where a new
+// or enlarged picture has no earlier paint to show.
+TEST(TGradBack, NewPixelsStartInTheWindowColour)
+{
+    QWidget parent;
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(10, 200, 30));
+    parent.setPalette(palette);
+    auto* g = new TGradBack(&parent);
+    g->setAlign(alNone);
+    g->setGradientStyle(gsRectangle);
+    g->setLines(10);
     g->setBeginColor(0x000000);
-    g->setEndColor(0xFFFFFF);
-    const QImage img = Render(*g);
-    // the corners lie inside only the first few, outermost ellipses
-    EXPECT_LT(qRed(img.pixel(0, 0)), 30);
-    EXPECT_LT(qRed(img.pixel(99, 79)), 30);
-    const QRgb centre = img.pixel(50, 40);
-    EXPECT_GE(qRed(centre), 245) << Show(centre);
-    EXPECT_EQ(qRed(centre), qBlue(centre));
-    // Brightness grows towards the middle along the diagonal.
-    EXPECT_LT(qRed(img.pixel(20, 16)), qRed(img.pixel(35, 28)));
+    g->setEndColor(0xFEFEFE);
+    g->resize(40, 30);
+    const QImage first = Render(*g);
+    EXPECT_EQ(Show(first.pixel(0, 0)), Show(Rgb(10, 200, 30)));
+    EXPECT_EQ(Show(first.pixel(39, 29)), Show(Rgb(10, 200, 30)));
+    // The frame of step 1 at the old size stays; the enlarged frame is new.
+    g->resize(80, 60);
+    const QImage larger = Render(*g);
+    EXPECT_EQ(Show(larger.pixel(79, 59)), Show(Rgb(10, 200, 30)));
+    EXPECT_EQ(Show(larger.pixel(70, 2)), Show(Rgb(10, 200, 30)));
+    EXPECT_EQ(Show(larger.pixel(5, 5)), Show(first.pixel(5, 5)));
 }
 
 TEST(TGradBack, CaptionCopiesByTextStyle)
