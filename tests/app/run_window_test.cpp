@@ -1,0 +1,202 @@
+#include "window_fixture.h"
+
+#include "app/listviews.h"
+#include "app/spinedit.h"
+#include "platform/filesystem.h"
+
+#include <QAbstractItemModel>
+#include <QCursor>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Runs through the real window: its buttons, its list and the event loop
+// that brings the completions in.
+class RunWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        log = temp.path() + "standin.log";
+        qputenv("MOSSVANE_STANDIN_LOG", QByteArray::fromStdString(log));
+        w = makeWindow();
+        showWindow(*w);
+        installGame(); // after the start-up, which reads the game directory from the settings
+        ASSERT_TRUE(boxes.empty());
+    }
+
+    void TearDown() override
+    {
+        if (w) {
+            for (const auto& worker : w->jobsController().SlotThreads) {
+                if (worker)
+                    worker->cancel();
+            }
+            waitForIdle(*w, 5000);
+        }
+        w.reset();
+        qunsetenv("MOSSVANE_STANDIN_LOG");
+        WindowTest::TearDown();
+    }
+
+    std::string package(const std::string& name, const std::string& words = {})
+    {
+        return temp.file("Maps/" + name, testsupport::standinContent(words));
+    }
+
+    // The text the job list shows in a cell.
+    QString cell(int row, int column) const { return w->lv_Files->model()->index(row, column).data().toString(); }
+
+    std::size_t started() const
+    {
+        const std::string text = testsupport::readFile(log);
+        std::size_t count = 0;
+        for (std::size_t at = text.find("start "); at != std::string::npos; at = text.find("start ", at + 1))
+            ++count;
+        return count;
+    }
+
+    ::testing::AssertionResult waitForStarts(std::size_t count)
+    {
+        QDeadlineTimer deadline(10000);
+        while (started() < count) {
+            if (deadline.hasExpired())
+                return ::testing::AssertionFailure() << "only " << started() << " tools started";
+            QTest::qWait(5);
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::string log;
+    std::unique_ptr<Tfrm_UZ_main> w;
+};
+
+TEST_F(RunWindowTest, ComprezFillsTheListAndEndsDone)
+{
+    const std::string a = package("a.unr");
+    const std::string b = package("b.utx", "exit=4");
+    w->AddJobFile(b);
+    w->AddJobFile(a);
+    QSignalSpy titles(w.get(), &QWidget::windowTitleChanged);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+
+    const auto size = platform::fileSizeShared(a + ".uz");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(cell(0, 2), QString::number(*size));
+    EXPECT_EQ(cell(0, 3), QString::number(jobs::roundedPercent(*size, std::stoll(w->jobList().row(0).before))) + "%");
+    EXPECT_EQ(cell(1, 2), "[ERROR]");
+    EXPECT_EQ(cell(1, 3), "");
+
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (done)");
+    EXPECT_EQ(w->windowIconText(), "Mossvane");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(w->btn_Comprez->isHidden());
+    EXPECT_TRUE(w->btn_Abort->isHidden());
+    EXPECT_TRUE(w->btn_AddFile->isEnabled()) << "enabled after a run whatever the selections";
+    EXPECT_TRUE(w->btn_RemoveFile->isEnabled());
+    EXPECT_TRUE(w->lv_Files->isEnabled());
+
+    QStringList seen;
+    for (const QList<QVariant>& args : titles)
+        seen << args.at(0).toString();
+    EXPECT_TRUE(seen.contains("-=] Mossvane [=-  (50% completed)")) << seen.join(" | ").toStdString();
+    EXPECT_TRUE(seen.contains("-=] Mossvane [=-  (100% completed)")) << seen.join(" | ").toStdString();
+}
+
+TEST_F(RunWindowTest, AJobButtonCancelsItsJobAndAbortAllEndsTheRun)
+{
+    const std::string a = package("a.unr", "hang write");
+    const std::string b = package("b.unr", "hang");
+    const std::string c = package("c.unr", "hang");
+    for (const std::string& f : {a, b, c})
+        w->AddJobFile(f);
+    w->se_MaxThreads->setValue(2);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForStarts(2));
+
+    ASSERT_FALSE(w->SlotButtons[0]->isHidden());
+    ASSERT_FALSE(w->SlotButtons[1]->isHidden());
+    EXPECT_TRUE(w->SlotButtons[2]->isHidden());
+    EXPECT_EQ(w->SlotButtons[0]->toolTip(), "a.unr - click to cancel");
+    EXPECT_EQ(w->windowIconText(), "Mossvane") << "no progress before the first completion";
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+
+    QTest::mouseClick(w->SlotButtons[0], Qt::LeftButton);
+    ASSERT_TRUE(waitForStarts(3)) << "the freed slot takes the third row";
+    EXPECT_EQ(cell(0, 2), "[ERROR]");
+    EXPECT_FALSE(platform::isFile(a + ".uz"));
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (33% completed)");
+    EXPECT_EQ(w->windowIconText(), "Mossvane - 33%");
+    EXPECT_EQ(w->SlotButtons[0]->toolTip(), "c.unr - click to cancel");
+
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (aborted)");
+    EXPECT_EQ(cell(1, 2), "[ERROR]");
+    EXPECT_EQ(cell(2, 2), "[ERROR]");
+    for (const TSpeedButton* button : w->SlotButtons)
+        EXPECT_TRUE(button->isHidden());
+}
+
+TEST_F(RunWindowTest, RaisingTheJobLimitWithTheKeyboardStartsMoreJobs)
+{
+    for (const char* name : {"a.unr", "b.unr", "c.unr", "d.unr"})
+        w->AddJobFile(package(name, "hang"));
+    w->se_MaxThreads->setValue(1);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForStarts(1));
+    EXPECT_TRUE(w->se_MaxThreads->isEnabled()) << "the limit can change during a run";
+
+    w->se_MaxThreads->setFocus();
+    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    ASSERT_TRUE(waitForStarts(3));
+    EXPECT_EQ(w->jobsController().RunningCount, 3);
+
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+    EXPECT_EQ(started(), 3u);
+    EXPECT_EQ(cell(3, 2), "") << "never started";
+}
+
+TEST_F(RunWindowTest, AMissingToolShowsTheErrorBoxAndStaysIdle)
+{
+    gamedir::UTDir = temp.dir("Elsewhere");
+    w->AddJobFile(package("a.unr"));
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, app::BoxKind::Error);
+    EXPECT_EQ(boxes[0].title, "Error");
+    EXPECT_EQ(boxes[0].text, "Cannot find the `ucc.exe` file. Please select the UT Base directory.");
+    EXPECT_FALSE(w->isRunning());
+    EXPECT_FALSE(w->btn_Comprez->isHidden());
+    EXPECT_TRUE(w->btn_Abort->isHidden());
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-");
+}
+
+TEST_F(RunWindowTest, ClosingMidRunWritesTheSettingsAndLeavesTheToolRunning)
+{
+    w->AddJobFile(package("a.unr", "hang"));
+    w->se_MaxThreads->setValue(5);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForStarts(1));
+    const auto worker = w->jobsController().SlotThreads[0];
+
+    EXPECT_TRUE(w->close()) << "the close box works during a run";
+    const std::string settings = testsupport::readFile(settingsFile);
+    EXPECT_NE(settings.find("MaxThreads=5"), std::string::npos) << settings;
+    w.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+
+    // The tool still runs; its late completion finds no window and is dropped.
+    QTest::qWait(50);
+    EXPECT_EQ(testsupport::readFile(log).find("end "), std::string::npos);
+    EXPECT_TRUE(worker->cancel());
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+}
+
+} // namespace
