@@ -35,6 +35,9 @@ BoxAnswer showBox(QWidget* parent, const BoxRequest& request)
 
     QMessageBox box(parent);
     box.setWindowTitle(request.title);
+    // Texts carry file names and what a server sent; Qt would take one that
+    // looks like markup for rich text.
+    box.setTextFormat(Qt::PlainText);
     box.setText(request.text);
     if (request.kind == BoxKind::Error) {
         box.setIcon(QMessageBox::Critical);
