@@ -1,0 +1,162 @@
+// The version check with the program's real boxes, wired as the window wires it.
+#include "app/errorbox.h"
+#include "update/version_check_qt.h"
+
+#include "update_server.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+using State = update::VersionCheck::State;
+
+constexpr int kPatience = 20000; // ms; a bound on a hung test, not a speed
+
+// Acts on the next message box as soon as it is shown.
+void onNextBox(std::function<void(QMessageBox*)> action)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            poll->deleteLater();
+            poll->stop();
+            action(box);
+        }
+    });
+    poll->start(5);
+}
+
+struct Seen {
+    QString title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat format = Qt::AutoText;
+    Qt::TextFormat labelFormat = Qt::AutoText;
+    QString text;
+    QStringList buttons;
+    QString defaultButton;
+    QString escapeButton;
+};
+
+void click(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return b->click();
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+Seen look(QMessageBox* box)
+{
+    Seen seen;
+    seen.title = box->windowTitle();
+    seen.icon = box->icon();
+    seen.format = box->textFormat();
+    seen.text = box->text();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        seen.labelFormat = label->textFormat();
+    for (QAbstractButton* b : box->buttons())
+        seen.buttons << b->text();
+    seen.buttons.sort();
+    seen.defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    seen.escapeButton = box->escapeButton() ? box->escapeButton()->text() : QString();
+    return seen;
+}
+
+TEST(ConfirmBox, ShowsMarkupAsPlainTextWithYesAsDefaultAndNoForEsc)
+{
+    app::setBoxHandler({});
+    const QString text = QStringLiteral("Version <b>102</b> <img src=\"file:///etc/hostname\"> is out.");
+    Seen seen;
+    onNextBox([&](QMessageBox* box) {
+        seen = look(box);
+        click(box, "&Yes");
+    });
+    EXPECT_EQ(app::showBox(nullptr, {app::BoxKind::Question, QStringLiteral("Confirm"), text}), app::BoxAnswer::Yes);
+    EXPECT_EQ(seen.title, "Confirm");
+    EXPECT_EQ(seen.icon, QMessageBox::Question);
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+    EXPECT_EQ(seen.text, text);
+    EXPECT_EQ(seen.buttons, (QStringList{"&No", "&Yes"}));
+    EXPECT_EQ(seen.defaultButton, "&Yes");
+    EXPECT_EQ(seen.escapeButton, "&No");
+}
+
+TEST(ConfirmBox, TheErrorBoxShowsAServersMarkupAsPlainTextToo)
+{
+    app::setBoxHandler({});
+    Seen seen;
+    onNextBox([&](QMessageBox* box) {
+        seen = look(box);
+        box->button(QMessageBox::Ok)->click();
+    });
+    app::showErrorBox(nullptr, QStringLiteral("'<img src=x>' is not a valid integer value"));
+    EXPECT_EQ(seen.format, Qt::PlainText);
+    EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+    EXPECT_EQ(seen.text, "'<img src=x>' is not a valid integer value.");
+}
+
+struct AnswerCase {
+    const char* name;
+    std::function<void(QMessageBox*)> answer;
+    bool opens;
+};
+
+class Answers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(Answers, OnlyYesOpensTheAddress)
+{
+    app::setBoxHandler({});
+    UpdateServer server("HTTP/1.0 200 OK\r\n\r\nhttp://127.0.0.1/download\r\n102\r\n");
+    QList<QUrl> opened;
+    QStringList failures;
+    QWidget window;
+    // As the window wires it.
+    auto* check = new update::VersionCheckQt(
+        &window, 101,
+        [&window](const QString& text) {
+            return app::showBox(&window, {app::BoxKind::Question, QStringLiteral("Confirm"), text}) ==
+                   app::BoxAnswer::Yes;
+        },
+        [&opened](const QUrl& url) { opened << url; },
+        [&window, &failures](const QString& message) {
+            failures << message;
+            app::showErrorBox(&window, message);
+        },
+        update::VersionCheckOptions{server.port(), 0, {"127.0.0.1", "127.0.0.1"}});
+    window.show();
+
+    Seen seen;
+    onNextBox([&](QMessageBox* box) {
+        seen = look(box);
+        GetParam().answer(box);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->check().state() == State::Done && !seen.text.isEmpty(); },
+                                kPatience));
+    // The box has closed again before the check's handler returned.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kPatience));
+
+    EXPECT_EQ(seen.text, questionFor("102"));
+    EXPECT_EQ(seen.title, "Confirm");
+    EXPECT_EQ(opened, GetParam().opens ? QList<QUrl>{QUrl("http://127.0.0.1/download")} : QList<QUrl>{});
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Box, Answers, testing::Values(
+    AnswerCase{"Yes", [](QMessageBox* b) { click(b, "&Yes"); }, true},
+    AnswerCase{"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+    AnswerCase{"No", [](QMessageBox* b) { click(b, "&No"); }, false},
+    AnswerCase{"Esc", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+    AnswerCase{"Close", [](QMessageBox* b) { b->close(); }, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
