@@ -5,6 +5,9 @@
 
 #include "platform/collate.h"
 
+#include "platform/atomicfile.h"
+#include "platform/filesystem.h"
+#include "support/tempdir.h"
 #include "support/wine.h"
 #include "support/windows1252.h"
 
@@ -296,6 +299,34 @@ TEST_F(CaseFolding, EqualsIgnoringCaseAndKeysAgree)
         EXPECT_EQ(caseFoldKey(c.a) == caseFoldKey(c.b), c.equal) << c.a << " / " << c.b;
     }
 }
+
+#ifdef _WIN32
+// The file system of drive C: (a folder of the Wine prefix under scripts/test)
+// finds a file by another spelling exactly when the two are equal here, but
+// for the letters that Windows-1252 adds to Latin-1: it folds those, the
+// caption rule does not.
+TEST_F(CaseFolding, AgreesWithTheFileSystemOnLatin1)
+{
+    const std::vector<std::pair<std::string, std::string>> foldedOnlyThere = {
+        {"\xFF", "\x9F"}, {"\x9A", "\x8A"}, {"\x9C", "\x8C"}};
+    const auto fileName = [](const std::string &name) {
+        return !name.empty() && name.find_first_of("\\/:*?\"<>|\x7f") == std::string::npos;
+    };
+    for (const NativeFoldCase &c : nativeFoldCases()) {
+        if (!fileName(c.a) || !fileName(c.b))
+            continue;
+        testsupport::TempDir temp;
+        ASSERT_EQ(temp.path().rfind("C:\\", 0), 0u) << temp.path();
+        // Made through the 8-bit API, as the program names files; the
+        // standard library's own conversion of 8-bit names is not the ANSI
+        // code page.
+        ASSERT_TRUE(platform::replaceFileAtomically(temp.path() + c.a, "x")) << c.a;
+        const bool onlyThere = std::find(foldedOnlyThere.begin(), foldedOnlyThere.end(),
+                                         std::make_pair(c.a, c.b)) != foldedOnlyThere.end();
+        EXPECT_EQ(platform::isFile(temp.path() + c.b), c.equal || onlyThere) << c.a << " / " << c.b;
+    }
+}
+#endif
 
 TEST_F(CaseFolding, KeyIsTheLowerCaseText)
 {

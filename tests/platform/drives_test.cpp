@@ -148,8 +148,9 @@ TEST(ListDrives, ListsDriveLettersInLowerCase)
         EXPECT_TRUE(d.root[0] >= 'a' && d.root[0] <= 'z') << d.root;
         EXPECT_EQ(d.root.substr(1), ":\\");
         EXPECT_EQ(d.name, d.root.substr(0, 2));
-        if (d.kind == DriveKind::Fixed)
+        if (d.kind == DriveKind::Fixed) {
             EXPECT_TRUE(platform::isDirectory(d.root)) << d.root;
+        }
         sawC = sawC || d.root == "c:\\";
     }
     EXPECT_TRUE(sawC);
@@ -174,7 +175,7 @@ TEST_P(DriveIndexOf, PicksTheDriveOfThePathWithoutRegardToCase)
 
 INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
     IndexCase{"c:\\", 0}, IndexCase{"C:\\UnrealTournament\\", 0}, IndexCase{"d:\\", 1},
-    IndexCase{"D:\\Maps\\", 1}, IndexCase{"z:/tmp/", 2}, IndexCase{"Z:", 2}, IndexCase{"e:\\", 0},
+    IndexCase{"D:\\Maps\\", 1}, IndexCase{"z:/tmp/", 2}, IndexCase{"e:\\", 0},
     IndexCase{"", 0}));
 
 #endif

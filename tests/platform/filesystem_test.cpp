@@ -3,6 +3,8 @@
 
 #include "support/privilege.h"
 #include "support/tempdir.h"
+#include "support/windows1252.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,36 @@ std::map<std::string, bool> asMap(const std::vector<platform::DirEntry>& entries
     return m;
 }
 
+// Makes a symbolic link, or reports why this system cannot: Wine makes none,
+// Windows only for a user holding the privilege.
+bool makeLink(const std::string& target, const std::string& link, bool folder, std::string& why)
+{
+    std::error_code ec;
+    if (folder)
+        fs::create_directory_symlink(target, link, ec);
+    else
+        fs::create_symlink(target, link, ec);
+    if (ec)
+        why = "no symbolic link can be made here (" + ec.message() + "), so links are not checked";
+    return !ec;
+}
+
+#ifdef _WIN32
+TEST(Paths, SeparatorAndRoot)
+{
+    EXPECT_EQ(platform::withSeparator("C:\\games\\ut"), "C:\\games\\ut\\");
+    EXPECT_EQ(platform::withSeparator("C:\\games\\ut\\"), "C:\\games\\ut\\");
+    EXPECT_EQ(platform::withSeparator("C:/games/ut/"), "C:/games/ut/");
+    EXPECT_EQ(platform::withSeparator("c:"), "c:");
+    for (const char* root : {"c:\\", "C:\\", "z:/"})
+        EXPECT_TRUE(platform::isRootDirectory(root)) << root;
+    for (const char* other : {"c:", "c:\\ut\\", "\\", "1:\\", "", "/"})
+        EXPECT_FALSE(platform::isRootDirectory(other)) << other;
+    for (const char c : {'\\', '/', ':'})
+        EXPECT_TRUE(platform::isSeparator(c)) << c;
+    EXPECT_FALSE(platform::isSeparator('.'));
+}
+#else
 TEST(Paths, SeparatorAndRoot)
 {
     EXPECT_EQ(platform::withSeparator("/games/ut"), "/games/ut/");
@@ -36,6 +68,7 @@ TEST(Paths, SeparatorAndRoot)
     EXPECT_FALSE(platform::isSeparator('\\'));
     EXPECT_FALSE(platform::isSeparator(':'));
 }
+#endif
 
 TEST(EnumerateDirectory, ReportsEveryEntryWithItsFolderFlag)
 {
@@ -45,17 +78,21 @@ TEST(EnumerateDirectory, ReportsEveryEntryWithItsFolderFlag)
     temp.file("[readme]");
     temp.dir("Maps [old]");
     temp.dir(".config");
-    fs::create_directory_symlink(temp.path() + "Maps [old]", temp.path() + "folderlink");
-    fs::create_symlink(temp.path() + "Map.unr", temp.path() + "filelink");
-    fs::create_symlink(temp.path() + "nowhere", temp.path() + "broken");
+    std::string noLinks;
+    const bool links = makeLink(temp.path() + "Maps [old]", temp.path() + "folderlink", true, noLinks)
+        && makeLink(temp.path() + "Map.unr", temp.path() + "filelink", false, noLinks)
+        && makeLink(temp.path() + "nowhere", temp.path() + "broken", false, noLinks);
 
     const auto entries = platform::enumerateDirectory(temp.path());
     ASSERT_TRUE(entries.has_value());
-    const std::map<std::string, bool> expected{
+    std::map<std::string, bool> expected{
         {".", true}, {"..", true}, {"Map.unr", false}, {".hidden", false}, {"[readme]", false},
-        {"Maps [old]", true}, {".config", true}, {"folderlink", true}, {"filelink", false},
-        {"broken", false}};
+        {"Maps [old]", true}, {".config", true}};
+    if (links)
+        expected.insert({{"folderlink", true}, {"filelink", false}, {"broken", false}});
     EXPECT_EQ(asMap(*entries), expected);
+    if (!links)
+        GTEST_SKIP() << noLinks;
 }
 
 TEST(EnumerateDirectory, EmptyFolderHoldsOnlyDotAndDotDot)
@@ -84,6 +121,9 @@ TEST(EnumerateDirectory, MissingFolderOrFileGivesNothing)
 
 TEST(EnumerateDirectory, UnreadableFolderGivesNothing)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user reads folders without read rights (root), so the case cannot arise";
     testsupport::TempDir temp;
@@ -102,19 +142,25 @@ TEST(FileSizeShared, SizesAndFailures)
     // Sparse, so it costs no disk space; more than 32 bits can hold.
     const std::uintmax_t bigSize = 5ull * 1024 * 1024 * 1024 + 3;
     fs::resize_file(big, bigSize);
-    fs::create_symlink(five, temp.path() + "link");
+    std::string noLinks;
+    const bool link = makeLink(five, temp.path() + "link", false, noLinks);
 
     EXPECT_EQ(platform::fileSizeShared(empty), 0);
     EXPECT_EQ(platform::fileSizeShared(five), 5);
     EXPECT_EQ(platform::fileSizeShared(big), static_cast<std::int64_t>(bigSize));
-    EXPECT_EQ(platform::fileSizeShared(temp.path() + "link"), 5);
     EXPECT_EQ(platform::fileSizeShared(temp.dir("folder")), std::nullopt);
     EXPECT_EQ(platform::fileSizeShared(temp.path() + "folder"), std::nullopt);
     EXPECT_EQ(platform::fileSizeShared(temp.path() + "missing.unr"), std::nullopt);
+    if (!link)
+        GTEST_SKIP() << noLinks;
+    EXPECT_EQ(platform::fileSizeShared(temp.path() + "link"), 5);
 }
 
 TEST(FileSizeShared, UnreadableFileGivesNothing)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user reads files without read rights (root), so the case cannot arise";
     testsupport::TempDir temp;
@@ -149,10 +195,16 @@ TEST(FindChildIgnoringCase, FindsTheToolInAnyCase)
 
     const auto system = platform::findChildIgnoringCase(temp.path(), "system");
     ASSERT_TRUE(system.has_value());
-    EXPECT_EQ(*system, temp.path() + "System");
     const auto ucc = platform::findChildIgnoringCase(*system, "ucc.exe");
     ASSERT_TRUE(ucc.has_value());
+#ifdef _WIN32
+    // The file system itself ignores case; the name stays as asked.
+    EXPECT_EQ(*system, temp.path() + "system");
+    EXPECT_EQ(*ucc, temp.path() + "system\\ucc.exe");
+#else
+    EXPECT_EQ(*system, temp.path() + "System");
     EXPECT_EQ(*ucc, temp.path() + "System/UCC.EXE");
+#endif
 
     EXPECT_EQ(platform::findChildIgnoringCase(temp.path(), "Maps"), std::nullopt);
     EXPECT_EQ(platform::findChildIgnoringCase(temp.path() + "gone/", "system"), std::nullopt);
@@ -175,17 +227,23 @@ TEST(FindChildIgnoringCase, ExactNameWins)
 TEST(FindChildIgnoringCase, FoldsLatin1Letters)
 {
     testsupport::TempDir temp;
-    // Names on Linux are UTF-8: "Été" found as "éTÉ".
-    temp.dir("\xC3\x89t\xC3\xA9");
-    EXPECT_EQ(platform::findChildIgnoringCase(temp.path(), "\xC3\xA9T\xC3\x89"),
-              temp.path() + "\xC3\x89t\xC3\xA9");
+    // "Été" found as "éTÉ": UTF-8 on Linux, Windows-1252 on Windows.
+    const std::string onDisk = *testsupport::nativeName("\xC3\x89t\xC3\xA9");
+    const std::string asked = *testsupport::nativeName("\xC3\xA9T\xC3\x89");
+    temp.dir(onDisk);
+    ASSERT_TRUE(platform::isDirectory(temp.path() + onDisk));
+#ifdef _WIN32
+    EXPECT_EQ(platform::findChildIgnoringCase(temp.path(), asked), temp.path() + asked);
+#else
+    EXPECT_EQ(platform::findChildIgnoringCase(temp.path(), asked), temp.path() + onDisk);
+#endif
 }
 
 TEST(CurrentDirectory, FollowsSetAndEndsInTheSeparator)
 {
     const std::string before = platform::currentDirectory();
     ASSERT_FALSE(before.empty());
-    EXPECT_EQ(before.back(), '/');
+    EXPECT_EQ(before.back(), platform::kSeparator);
 
     testsupport::TempDir temp;
     const std::string target = temp.dir("work dir");
@@ -204,9 +262,9 @@ TEST(ProgramPath, NamesThisTestProgram)
     EXPECT_TRUE(platform::isFile(path));
     EXPECT_EQ(fs::path(path).filename().string().rfind("test_platform", 0), 0u) << path;
     ASSERT_FALSE(dir.empty());
-    EXPECT_EQ(dir.back(), '/');
+    EXPECT_EQ(dir.back(), platform::kSeparator);
     EXPECT_EQ(path.substr(0, dir.size()), dir);
-    EXPECT_EQ(path.find('/', dir.size()), std::string::npos);
+    EXPECT_EQ(path.find(platform::kSeparator, dir.size()), std::string::npos);
     EXPECT_TRUE(platform::isDirectory(dir));
 }
 
