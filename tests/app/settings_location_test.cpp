@@ -81,7 +81,7 @@ const ConfigCase kConfigCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, UserConfigDirectory, ::testing::ValuesIn(kConfigCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A program folder as an installed program has it: nobody but root may
 // create files in it.
