@@ -2,7 +2,21 @@
 
 #include "app/errorbox.h"
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+namespace {
+char kProgramName[] = "mossvane";
+}
+
+TApplication::QtArguments& TApplication::qtArguments(char** argv)
+{
+    static QtArguments arguments;
+    arguments.argc = 1;
+    arguments.argv[0] = argv && argv[0] ? argv[0] : kProgramName;
+    arguments.argv[1] = nullptr;
+    return arguments;
+}
+
+TApplication::TApplication(int /*argc: none are read*/, char** argv)
+    : QApplication(qtArguments(argv).argc, qtArguments(argv).argv)
 {
 }
 

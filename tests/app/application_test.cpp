@@ -40,12 +40,23 @@ TEST(ApplicationGuard, AFailureThatEscapesAHandlerIsShownNotThrown)
     app::setBoxHandler({});
 }
 
+TEST(ApplicationArguments, QtOptionsOnTheCommandLineChangeNothing)
+{
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::LeftToRight) << "-reverse was ignored";
+    EXPECT_EQ(QCoreApplication::arguments().size(), 1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication application(argc, argv);
+    // What a user might type; the program hands none of it to Qt.
+    char reverse[] = "-reverse";
+    char style[] = "-style";
+    char windows[] = "windows";
+    char* userArgv[] = {argv[0], reverse, style, windows, nullptr};
+    TApplication application(4, userArgv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
