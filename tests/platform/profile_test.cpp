@@ -5,6 +5,7 @@
 #include "support/posix_files.h"
 #include "support/privilege.h"
 #include "support/tempdir.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -136,14 +137,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt, testing::Values(
 
 // --- Writing -----------------------------------------------------------------
 
+// A file the writer creates gets the system's line ends.
+std::string newFile(std::string text)
+{
+#ifdef _WIN32
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.replace(at, 1, "\r\n");
+#endif
+    return text;
+}
+
 TEST(ProfileWrite, NewFileHoldsExactlyTheSectionAndTheKeysInWriteOrder)
 {
     testsupport::TempDir temp;
     const std::string ini = temp.path() + "Mossvane.ini";
     ASSERT_TRUE(platform::writeProfileString(ini, "general", "utdir", "/games/ut/"));
-    EXPECT_EQ(slurp(ini), "[general]\nutdir=/games/ut/\n");
+    EXPECT_EQ(slurp(ini), newFile("[general]\nutdir=/games/ut/\n"));
     ASSERT_TRUE(platform::writeProfileString(ini, "general", "MaxThreads", "3"));
-    EXPECT_EQ(slurp(ini), "[general]\nutdir=/games/ut/\nMaxThreads=3\n");
+    EXPECT_EQ(slurp(ini), newFile("[general]\nutdir=/games/ut/\nMaxThreads=3\n"));
     EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"Mossvane.ini"});
 }
 
@@ -153,7 +164,7 @@ TEST(ProfileWrite, EmptyValueIsWrittenAsAnEmptyKey)
     const std::string ini = temp.path() + "Mossvane.ini";
     ASSERT_TRUE(platform::writeProfileString(ini, "general", "utdir", ""));
     ASSERT_TRUE(platform::writeProfileString(ini, "general", "MaxThreads", "3"));
-    EXPECT_EQ(slurp(ini), "[general]\nutdir=\nMaxThreads=3\n");
+    EXPECT_EQ(slurp(ini), newFile("[general]\nutdir=\nMaxThreads=3\n"));
     EXPECT_EQ(platform::readProfileString(ini, "general", "utdir", "d"), "");
 }
 
@@ -178,7 +189,9 @@ TEST_P(ProfileWriteExisting, ChangesOnlyTheKey)
     testsupport::TempDir temp;
     const std::string ini = temp.file("Mossvane.ini", c.before);
     ASSERT_TRUE(platform::writeProfileString(ini, "general", c.key, c.value)) << c.what;
-    EXPECT_EQ(slurp(ini), c.after) << c.what;
+    // A file without a line end takes the system's.
+    const bool ownLineEnds = c.before.find_first_of("\r\n") != std::string::npos;
+    EXPECT_EQ(slurp(ini), ownLineEnds ? std::string(c.after) : newFile(c.after)) << c.what;
     EXPECT_EQ(platform::readProfileString(ini, "general", c.key, "<default>"), c.value) << c.what;
 }
 
@@ -223,6 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteExisting, testing::Values(
 
 TEST(ProfileWrite, KeepsThePermissionBitsOfTheFile)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     testsupport::TempDir temp;
     const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
     const auto mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
@@ -236,7 +252,10 @@ TEST(ProfileWrite, WritesThroughASymbolicLink)
     testsupport::TempDir temp;
     const std::string real = temp.file("real/Mossvane.ini", "[general]\nutdir=/a/\n");
     const std::string link = temp.path() + "Mossvane.ini";
-    fs::create_symlink(real, link);
+    std::error_code ec;
+    fs::create_symlink(real, link, ec);
+    if (ec)
+        GTEST_SKIP() << "no symbolic link can be made here (" << ec.message() << ")";
     ASSERT_TRUE(platform::writeProfileString(link, "general", "utdir", "/b/"));
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(slurp(real), "[general]\nutdir=/b/\n");
@@ -259,24 +278,33 @@ TEST(ProfileWrite, SeveralKeysGoInOneReplacementOrNotAtAll)
     testsupport::TempDir temp;
     const std::string ini = temp.path() + "Mossvane.ini";
     ASSERT_TRUE(platform::writeProfileStrings(ini, "general", {{"utdir", "/a/"}, {"MaxThreads", "4"}}));
-    EXPECT_EQ(slurp(ini), "[general]\nutdir=/a/\nMaxThreads=4\n");
+    EXPECT_EQ(slurp(ini), newFile("[general]\nutdir=/a/\nMaxThreads=4\n"));
     // The second key cannot be written, so neither is.
     EXPECT_FALSE(platform::writeProfileStrings(ini, "general", {{"utdir", "/b/"}, {"MaxThreads", "5\r"}}));
-    EXPECT_EQ(slurp(ini), "[general]\nutdir=/a/\nMaxThreads=4\n");
+    EXPECT_EQ(slurp(ini), newFile("[general]\nutdir=/a/\nMaxThreads=4\n"));
 }
 
 TEST(ProfileWrite, RemovesTheTemporaryFilesOfAKilledWrite)
 {
     testsupport::TempDir temp;
     const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
+#ifdef _WIN32
+    temp.file("~Mossvane.ini.4242-1700000000.tmp", "[general]\nutdir=/half");
+    temp.file("~Mossvane.ini.17-3.tmp", "");
+    // Names that only look alike belong to someone else.
+    temp.file("~Mossvane.ini.notes.tmp", "mine");
+    temp.file("~Other.ini.1-2.tmp", "theirs");
+    const std::vector<std::string> kept{"Mossvane.ini", "~Mossvane.ini.notes.tmp", "~Other.ini.1-2.tmp"};
+#else
     temp.file(".Mossvane.ini.tmp4242-1700000000", "[general]\nutdir=/half");
     temp.file(".Mossvane.ini.tmp17-3", "");
     // Names that only look alike belong to someone else.
     temp.file(".Mossvane.ini.tmp-notes", "mine");
     temp.file(".Other.ini.tmp1-2", "theirs");
+    const std::vector<std::string> kept{".Mossvane.ini.tmp-notes", ".Other.ini.tmp1-2", "Mossvane.ini"};
+#endif
     ASSERT_TRUE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
-    EXPECT_EQ(namesIn(temp.path()),
-              (std::vector<std::string>{".Mossvane.ini.tmp-notes", ".Other.ini.tmp1-2", "Mossvane.ini"}));
+    EXPECT_EQ(namesIn(temp.path()), kept);
     EXPECT_EQ(slurp(ini), "[general]\nutdir=/b/\n");
 }
 
@@ -313,6 +341,9 @@ TEST(ProfileWrite, ConcurrentWritesKeepEachOthersKeys)
 // not be written is changed in place.
 TEST(ProfileWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
     testsupport::TempDir temp;
@@ -374,6 +405,9 @@ TEST(ProfileWriteFailure, RenameOntoAFolderRemovesTheTemporaryFile)
 
 TEST(ProfileWriteFailure, NewFileInAReadOnlyFolder)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
     testsupport::TempDir temp;
@@ -395,8 +429,11 @@ TEST(ProfileWriteFailure, NewFileInAReadOnlyFolder)
 
 TEST(ProfileWriteFailure, ReadOnlyFileInAWritableFolder)
 {
+#ifndef _WIN32
+    // The Windows build refuses the read-only flag itself, whoever runs it.
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user writes read-only files (root), so the case cannot arise";
+#endif
     testsupport::TempDir temp;
     const std::string before = "[general]\nutdir=/a/\n";
     const std::string ini = temp.file("Mossvane.ini", before);
@@ -408,6 +445,9 @@ TEST(ProfileWriteFailure, ReadOnlyFileInAWritableFolder)
 
 TEST(ProfileWriteFailure, UnreadableFileIsNotOverwritten)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     if (testsupport::ignoresFileRights())
         GTEST_SKIP() << "this user reads files without read rights (root), so the case cannot arise";
     testsupport::TempDir temp;

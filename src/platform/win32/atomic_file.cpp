@@ -102,6 +102,22 @@ HANDLE openLocked(const std::string& path, bool& created)
     return INVALID_HANDLE_VALUE;
 }
 
+// "~<base>.<digits>-<digits>.tmp", as replaceThroughTemporary names them.
+bool isOurTemporary(const std::string& name, const std::string& base)
+{
+    const std::string head = "~" + base + ".";
+    const std::string tail = ".tmp";
+    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0
+        || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string middle = name.substr(head.size(), name.size() - head.size() - tail.size());
+    const std::size_t dash = middle.find('-');
+    const auto digits = [](const std::string& part) {
+        return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return dash != std::string::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
+}
+
 // Runs under the lock, so no write of ours is using them.
 void removeLeftTemporaries(const std::string& prefix, const std::string& base)
 {
@@ -110,7 +126,8 @@ void removeLeftTemporaries(const std::string& prefix, const std::string& base)
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        // The pattern also matches names that only look alike, and short names.
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(found.cFileName, base)) {
             const std::string name = prefix + found.cFileName;
             SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileA(name.c_str());
