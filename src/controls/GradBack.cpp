@@ -326,10 +326,15 @@ void TGradBack::Paint()
     // Resizing keeps the old pixels at the top left. New ones, which a style
     // may leave unpainted, are filled once with the window colour that would
     // show behind a control that is not opaque.
-    if (FBuffer.size() != QSize(w, h)) {
-        QImage sized(w, h, QImage::Format_RGB32);
+    // The picture has the screen's pixels, so that on a scaled screen the
+    // caption stays sharp; the bands are laid out in the control's own units.
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(w, h) * ratio).toSize();
+    if (FBuffer.size() != pixels || FBuffer.devicePixelRatio() != ratio) {
+        QImage sized(pixels, QImage::Format_RGB32);
         if (sized.isNull())
             return;
+        sized.setDevicePixelRatio(ratio);
         sized.fill(palette().color(QPalette::Window));
         if (!FBuffer.isNull()) {
             QPainter copy(&sized);

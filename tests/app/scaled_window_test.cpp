@@ -102,6 +102,28 @@ TEST_F(ScaledWindow, GradientBandsAreTwiceAsTall)
         ASSERT_EQ(bar.pixel(x, 37), GradientAt(x / 2, 433, false)) << "device column " << x;
 }
 
+TEST(ScaledGradBack, CaptionIsDrawnForTheScreensPixels)
+{
+    TGradBack back;
+    back.resize(120, 30);
+    back.setBeginColor(0xFFFFFF);
+    back.setEndColor(0xFFFFFF);
+    back.setFontColor(0x000000);
+    back.setCaption(QStringLiteral("Mossvane"));
+    const QImage img = back.grab().toImage();
+    ASSERT_EQ(img.size(), QSize(240, 60));
+    // A picture drawn at one pixel per unit and blown up is made of uniform
+    // 2x2 blocks; text drawn for the screen has finer detail than that.
+    int finer = 0;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2) {
+            const QRgb c = img.pixel(x, y);
+            if (img.pixel(x + 1, y) != c || img.pixel(x, y + 1) != c || img.pixel(x + 1, y + 1) != c)
+                ++finer;
+        }
+    EXPECT_GT(finer, 10);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
