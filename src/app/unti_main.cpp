@@ -621,6 +621,20 @@ void Tfrm_UZ_main::showErrorBox(const std::string& title, const std::string& tex
 
 namespace {
 
+// The dropped file's path as the file system's bytes. On Linux they are taken
+// from the URL's percent-encoding: decoding the URL to text first would turn
+// a name that is not valid UTF-8 into replacement characters.
+std::string droppedPath(const QUrl& url)
+{
+#ifdef Q_OS_WIN
+    return toBytes(url.toLocalFile());
+#else
+    if (!url.host().isEmpty())
+        return toBytes(url.toLocalFile());
+    return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()).toStdString();
+#endif
+}
+
 bool carriesLocalFiles(const QMimeData* mime)
 {
     if (!mime || !mime->hasUrls())
@@ -648,7 +662,7 @@ void Tfrm_UZ_main::dropEvent(QDropEvent* event)
     std::vector<std::string> paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         if (url.isLocalFile())
-            paths.push_back(toBytes(url.toLocalFile()));
+            paths.push_back(droppedPath(url));
     }
     event->acceptProposedAction();
     run([&] { WMDropFiles(paths); });

@@ -127,6 +127,22 @@ TEST_F(ListsWindowTest, DropStopsAtTheFirstFileThatCannotBeOpened)
     EXPECT_EQ(captions(), (std::vector<std::string>{first, third}));
 }
 
+TEST_F(ListsWindowTest, ADroppedNameThatIsNotUtf8ArrivesAsItsBytes)
+{
+    const std::string file = temp.file("Map\xff\xfe.unr", "x");
+    // As a file manager offers it: the name's bytes percent-encoded.
+    const QByteArray encoded = QUrl::fromLocalFile(q(temp.path())).toEncoded() + "Map%FF%FE.unr";
+    QMimeData mime;
+    mime.setData(QStringLiteral("text/uri-list"), encoded + "\r\n");
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &dropped);
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
+    EXPECT_EQ(captions(), (std::vector<std::string>{file}));
+}
+
 TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
 {
     const std::string file = temp.file("a.unr", "a");
