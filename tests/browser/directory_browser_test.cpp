@@ -3,6 +3,8 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "support/tempdir.h"
+#include "support/windows1252.h"
+#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -115,22 +118,39 @@ const NameCase kFileNames[] = {
     {"d:x.utx", 2},     {"v.unr:2", 0},        {"\xc3\x89T\xc3\x89.UNR", 2},
 };
 
+// Windows names hold no "\" or ":" and end in no dot, which Windows drops;
+// the Windows build's names are Windows-1252.
+std::optional<std::string> nativeFileName(const char* name)
+{
+#ifdef _WIN32
+    const std::string_view view(name);
+    if (view.find_first_of("\\:") != std::string_view::npos || view.back() == '.')
+        return std::nullopt;
+#endif
+    return testsupport::nativeName(name);
+}
+
 TEST_F(DirectoryBrowserTest, FilesGetTheirPictureByExtension)
 {
-    for (const NameCase& item : kFileNames)
-        m_tmp.file(item.name, "x");
+    for (const NameCase& item : kFileNames) {
+        if (const auto name = nativeFileName(item.name))
+            m_tmp.file(*name, "x");
+    }
 
     m_browser.ListDirectory(m_tmp.path());
 
     for (const NameCase& item : kFileNames) {
-        const auto picture = m_view.pictureOf(item.name);
+        EXPECT_EQ(browser::pictureForFile(item.name), item.picture) << item.name;
+        const auto name = nativeFileName(item.name);
+        if (!name)
+            continue;
+        const auto picture = m_view.pictureOf(*name);
         if (item.picture < 0) {
             EXPECT_FALSE(picture) << item.name << " is listed";
         } else {
             ASSERT_TRUE(picture) << item.name << " is missing";
             EXPECT_EQ(*picture, item.picture) << item.name;
         }
-        EXPECT_EQ(browser::pictureForFile(item.name), item.picture) << item.name;
     }
 }
 
@@ -166,24 +186,35 @@ TEST_F(DirectoryBrowserTest, ListingSetsDirectoryLabelAndProcessDirectory)
     m_browser.ListDirectory(sub);
     EXPECT_EQ(m_browser.currentDir(), sub);
     EXPECT_EQ(m_view.label, sub);
-    EXPECT_TRUE(fs::equivalent(fs::current_path(), sub));
+    // Without the closing separator, which MinGW's equivalent() does not take.
+    EXPECT_TRUE(fs::equivalent(fs::current_path(), fs::path(sub).parent_path()));
     // An empty folder below the root shows only the way up.
     EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]"}));
 }
 
+#ifdef _WIN32
+const char* const kRoot = "c:\\";
+const char* const kFolderOfRoot = "[windows]";
+const char* const kBelowRoot = "c:\\windows\\";
+#else
+const char* const kRoot = "/";
+const char* const kFolderOfRoot = "[usr]";
+const char* const kBelowRoot = "/usr/";
+#endif
+
 TEST_F(DirectoryBrowserTest, TheRootHasNoWayUp)
 {
-    m_browser.dcb_DriveChange("/");
-    EXPECT_EQ(m_browser.currentDir(), "/");
-    EXPECT_EQ(m_view.label, "/");
+    m_browser.dcb_DriveChange(kRoot);
+    EXPECT_EQ(m_browser.currentDir(), kRoot);
+    EXPECT_EQ(m_view.label, kRoot);
     const auto captions = m_view.captions();
-    EXPECT_NE(std::find(captions.begin(), captions.end(), "[usr]"), captions.end());
+    EXPECT_NE(std::find(captions.begin(), captions.end(), kFolderOfRoot), captions.end());
     EXPECT_EQ(std::find(captions.begin(), captions.end(), "[..]"), captions.end());
     EXPECT_EQ(std::find(captions.begin(), captions.end(), "[.]"), captions.end());
 
     m_browser.lv_FileExplorerKeyDown(browser::kKeyBack);
     m_browser.GoUpDirectory();
-    EXPECT_EQ(m_browser.currentDir(), "/");
+    EXPECT_EQ(m_browser.currentDir(), kRoot);
     EXPECT_EQ(m_view.showCount, 1);
 }
 
@@ -197,9 +228,9 @@ TEST_F(DirectoryBrowserTest, GoingUpKeepsThePathUpToTheLastSeparator)
     EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "games/");
     EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "[ut]"}));
 
-    m_browser.ListDirectory("/usr/");
+    m_browser.ListDirectory(kBelowRoot);
     m_browser.GoUpDirectory();
-    EXPECT_EQ(m_browser.currentDir(), "/");
+    EXPECT_EQ(m_browser.currentDir(), kRoot);
 }
 
 TEST_F(DirectoryBrowserTest, EnteringAFolderWithBracketsInItsName)
@@ -208,7 +239,7 @@ TEST_F(DirectoryBrowserTest, EnteringAFolderWithBracketsInItsName)
     m_browser.ListDirectory(m_tmp.path());
     m_view.select({"[Maps [old]]"});
     m_browser.lv_FileExplorerDblClick();
-    EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "Maps [old]/");
+    EXPECT_EQ(m_browser.currentDir(), m_tmp.path() + "Maps [old]" + platform::kSeparator);
     EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "DM-Deck16.unr"}));
     EXPECT_TRUE(m_sink.calls.empty());
 }
@@ -382,6 +413,9 @@ TEST_F(DirectoryBrowserTest, AFolderRemovedAfterListingIsEnteredEmpty)
 
 TEST_F(DirectoryBrowserTest, AnUnreadableFolderListsEmpty)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << testsupport::kNoUnixFileRights;
+#endif
     const std::string locked = m_tmp.dir("locked");
     m_tmp.file("locked/inside.unr");
     fs::permissions(locked, fs::perms::none);
