@@ -143,6 +143,24 @@ TEST_F(ListsWindowTest, ADroppedNameThatIsNotUtf8ArrivesAsItsBytes)
     EXPECT_EQ(captions(), (std::vector<std::string>{file}));
 }
 
+TEST_F(ListsWindowTest, AnAddKeepsTheCurrentRowAndTheSelection)
+{
+    const std::string b = temp.file("b.unr", "x");
+    const std::string c = temp.file("c.unr", "x");
+    drop({b, c});
+    w->lv_Files->setFocus();
+    w->lv_Files->setCurrentIndex(w->lv_Files->model()->index(1, 0)); // c.unr
+    drop({temp.file("a.unr", "x")});
+
+    const QModelIndex current = w->lv_Files->currentIndex();
+    ASSERT_TRUE(current.isValid());
+    EXPECT_EQ(w->jobList().row(static_cast<std::size_t>(current.row())).caption, c);
+    EXPECT_TRUE(w->lv_Files->selectionModel()->isRowSelected(current.row(), {}));
+    // The keyboard goes on from there, not from the top.
+    QTest::keyClick(w->lv_Files, Qt::Key_Up);
+    EXPECT_EQ(w->jobList().row(static_cast<std::size_t>(w->lv_Files->currentIndex().row())).caption, b);
+}
+
 TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
 {
     const std::string file = temp.file("a.unr", "a");
