@@ -1,8 +1,9 @@
 #include "gamedir/folder_dialog_qt.h"
 
+#include "controls/bytes_qt.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -11,20 +12,6 @@
 #include <QVBoxLayout>
 
 namespace gamedir {
-
-namespace {
-
-QString fromCore(const std::string& path)
-{
-    return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string toCore(const QString& path)
-{
-    return QFile::encodeName(path).toStdString();
-}
-
-} // namespace
 
 FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent)
 {
@@ -71,11 +58,23 @@ FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent)
 
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { highlightedChanged(current); });
+
+    // The model reads folders in the background: rows that arrive above the
+    // highlighted folder push it down, out of sight at the first opening.
+    // Scroll to it again as they come, until the dialog closes.
+    const auto keepInView = [this] {
+        if (m_scrollTarget.isValid() && m_scrollTarget == m_tree->currentIndex())
+            m_tree->scrollTo(m_scrollTarget);
+    };
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, keepInView);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, keepInView);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, keepInView);
+    connect(this, &QDialog::finished, this, [this] { m_scrollTarget = QPersistentModelIndex(); });
 }
 
 void FolderDialog::setInitialSelection(const std::string& path)
 {
-    m_initialSelection = fromCore(path);
+    m_initialSelection = fromBytes(path);
 }
 
 bool FolderDialog::execute()
@@ -86,7 +85,7 @@ bool FolderDialog::execute()
 
 std::string FolderDialog::selection() const
 {
-    return toCore(m_selection);
+    return toBytes(m_selection);
 }
 
 void FolderDialog::setOkEnabled(bool enabled)
@@ -129,6 +128,7 @@ bool FolderDialog::selectPath(const QString& path)
         return false;
     m_tree->setCurrentIndex(index);
     m_tree->scrollTo(index);
+    m_scrollTarget = index;
     return true;
 }
 
@@ -167,7 +167,7 @@ QString FolderDialog::pathOf(const QModelIndex& index) const
 
 void FolderDialog::highlightedChanged(const QModelIndex& current)
 {
-    dbd_UTDirSelChanged(*this, toCore(pathOf(current)));
+    dbd_UTDirSelChanged(*this, toBytes(pathOf(current)));
 }
 
 } // namespace gamedir

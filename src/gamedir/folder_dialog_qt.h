@@ -3,6 +3,7 @@
 #include "gamedir/folder_picker.h"
 
 #include <QDialog>
+#include <QPersistentModelIndex>
 #include <QString>
 
 class QFileSystemModel;
@@ -63,6 +64,9 @@ private:
     QPushButton* m_cancelButton = nullptr;
     QString m_initialSelection;
     QString m_selection;
+    // The folder highlighted by selectPath, kept in view while the model
+    // loads the folders around it.
+    QPersistentModelIndex m_scrollTarget;
 };
 
 } // namespace gamedir

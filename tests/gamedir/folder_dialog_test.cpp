@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -141,14 +143,28 @@ TEST_F(FolderDialogTest, JudgesEveryHighlightedFolderAndStoresTheConfirmedOne)
 
 TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
 {
+    // Folders that sort above the game's and arrive after the dialog has
+    // opened push it down by far more than the tree's height.
+    for (int i = 0; i < 60; ++i)
+        m_fixtures.dir("above" + std::to_string(100 + i));
     FolderDialog dialog(&m_owner);
     gamedir::UTDir = gameDir();
     pick(dialog, [&] {
         EXPECT_EQ(dialog.highlightedPath(), qpath(gameDir()));
         expectJudged(dialog, true);
+        // Shown once the model has read and sorted the folders above it, at
+        // the first opening as at every other.
         QTreeView* tree = dialog.folderTree();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !tree->visualRect(tree->currentIndex()).isEmpty(); }, 5000))
-            << "the folder is not shown";
+        const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
+        ASSERT_NE(model, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->currentIndex().parent().parent().row() == 60; },
+                                    5000))
+            << "the folders above the game's were not read";
+        const auto inView = [&] {
+            const QRect item = tree->visualRect(tree->currentIndex());
+            return !item.isEmpty() && tree->viewport()->rect().contains(item);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(inView, 5000)) << "the folder is not in view";
         dialog.cancelButton()->click();
     });
 
