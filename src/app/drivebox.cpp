@@ -1,6 +1,6 @@
 #include "app/drivebox.h"
 
-#include "app/bytes_qt.h"
+#include "controls/bytes_qt.h"
 
 #include <QAbstractItemView>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "app/listviews.h"
 
 #include "app/artwork.h"
-#include "app/bytes_qt.h"
+#include "controls/bytes_qt.h"
 
 #include <QFile>
 #include <QHeaderView>
