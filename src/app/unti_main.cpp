@@ -15,6 +15,7 @@
 #include "gamedir/game_directory.h"
 #include "gamedir/folder_picker.h"
 #include "jobs/completion_bridge.h"
+#include "update/version_check_qt.h"
 #include "platform/drives.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -195,6 +197,17 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
 
     dbd_UTDir = new gamedir::FolderDialog(this);
     dbd_UTDir->setObjectName(QStringLiteral("dbd_UTDir"));
+
+    // Its timer starts counting now, as the window is created.
+    versionCheck = new update::VersionCheckQt(
+        this, app::kVersion,
+        [this](const QString& text) {
+            return app::showBox(this, {app::BoxKind::Question, QStringLiteral("Confirm"), text}) == app::BoxAnswer::Yes;
+        },
+        [](const QUrl& address) { QDesktopServices::openUrl(address); },
+        [this](const QString& message) { app::showErrorBox(this, message); });
+    tmr_VerCheck = versionCheck->timer();
+    cs_VerCheck = versionCheck->socket();
 
     run([this] { FormCreate(); });
 }

@@ -14,6 +14,8 @@
 class QAction;
 class QLabel;
 class QMenu;
+class QTcpSocket;
+class QTimer;
 class TBevel;
 class TBevelPanel;
 class TDriveComboBox;
@@ -31,6 +33,10 @@ class FolderDialog;
 
 namespace jobs {
 class CompletionBridge;
+}
+
+namespace update {
+class VersionCheckQt;
 }
 
 // The main window: it owns the controls, the job list with its runs and the
@@ -98,6 +104,10 @@ public:
     QAction* Removefiles1 = nullptr;
     QAction* Removeallfiles1 = nullptr;
     gamedir::FolderDialog* dbd_UTDir = nullptr;
+    // The version check, its one-shot timer and its network client.
+    update::VersionCheckQt* versionCheck = nullptr;
+    QTimer* tmr_VerCheck = nullptr;
+    QTcpSocket* cs_VerCheck = nullptr;
 
     // Event handlers.
     void FormCreate();

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 namespace update {
@@ -73,9 +74,27 @@ void VersionCheckQt::socketError(QAbstractSocket::SocketError error)
         m_fail(m_socket->errorString());
 }
 
+namespace {
+
+// Names under .invalid can never resolve; a build that sets no update host
+// uses them, and asks no name server about them either.
+bool isReservedInvalidName(const std::string& host)
+{
+    std::string name = host;
+    if (!name.empty() && name.back() == '.')
+        name.pop_back();
+    for (char& c : name)
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    constexpr std::string_view kInvalid = "invalid";
+    return name == kInvalid
+        || (name.size() > kInvalid.size() && name.ends_with(kInvalid) && name[name.size() - kInvalid.size() - 1] == '.');
+}
+
+} // namespace
+
 bool VersionCheckQt::open(const std::string& host, std::uint16_t port)
 {
-    if (host.empty())
+    if (host.empty() || isReservedInvalidName(host))
         return false;
     // Qt asks that a socket is not reopened from within its own error signal,
     // so the attempt starts from the event loop.

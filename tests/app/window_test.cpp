@@ -250,6 +250,19 @@ const StateRow kStates[] = {
     {"se_MaxThreads", true, true, true, true},
 };
 
+TEST_F(WindowTest, TheVersionCheckCountsFiveSecondsFromTheWindowsCreation)
+{
+    auto w = makeWindow();
+    ASSERT_NE(w->tmr_VerCheck, nullptr);
+    ASSERT_NE(w->cs_VerCheck, nullptr);
+    EXPECT_EQ(w->tmr_VerCheck->objectName(), "tmr_VerCheck");
+    EXPECT_EQ(w->cs_VerCheck->objectName(), "cs_VerCheck");
+    EXPECT_TRUE(w->tmr_VerCheck->isActive()) << "before the window is shown";
+    EXPECT_TRUE(w->tmr_VerCheck->isSingleShot());
+    EXPECT_EQ(w->tmr_VerCheck->interval(), 5000);
+    EXPECT_EQ(w->cs_VerCheck->parent()->parent(), w.get());
+}
+
 TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
 {
     auto w = makeWindow();

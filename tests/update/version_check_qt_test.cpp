@@ -116,6 +116,19 @@ TEST(VersionCheckQt, ANameThatCannotBeLookedUpEndsTheCheckWithoutTheFallback)
     EXPECT_TRUE(w.failures.isEmpty());
 }
 
+TEST(VersionCheckQt, NamesUnderInvalidAreNeverLookedUp)
+{
+    // The hosts of a build that sets none: no name server is asked about them.
+    Window w;
+    auto check = start(w, 80, {"update.mossvane.invalid", "update2.Mossvane.INVALID."});
+    QSignalSpy states(check->socket(), &QTcpSocket::stateChanged);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return check->check().state() == State::Done; }, kPatience));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(states.isEmpty()) << "the socket never began a lookup";
+    EXPECT_TRUE(w.questions.isEmpty());
+    EXPECT_TRUE(w.failures.isEmpty());
+}
+
 TEST(VersionCheckQt, AServerThatNeverAnswersLeavesTheWindowResponsive)
 {
     UpdateServer server({}, false);
