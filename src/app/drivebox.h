@@ -17,7 +17,6 @@ public:
 
     // Fills the box and shows the drive that holds path.
     void setDrives(std::vector<platform::Drive> drives, const std::string& path);
-    const std::vector<platform::Drive>& drives() const { return m_drives; }
     // Root of the drive shown ("/", "/media/usb/"); empty when there is none.
     std::string currentRoot() const;
 
