@@ -10,6 +10,7 @@
 #include "gamedir/game_directory.h"
 
 #include "platform/filesystem.h"
+#include "support/environment.h"
 #include "support/wine.h"
 
 #include <gtest/gtest.h>
@@ -84,14 +85,10 @@ TEST_F(WinePrefixGameDirectory, RegistryApiGivesTheFolderOnDriveC)
 
 TEST_F(WinePrefixGameDirectory, SystemRegGivesTheFolderInTheSpellingOnDisk)
 {
-    const char* old = std::getenv("WINEPREFIX");
-    const std::string saved = old ? old : "";
-    ::setenv("WINEPREFIX", m_prefix.c_str(), 1);
-    gamedir::ReadUTDirFromRegistry();
-    if (old)
-        ::setenv("WINEPREFIX", saved.c_str(), 1);
-    else
-        ::unsetenv("WINEPREFIX");
+    {
+        const testsupport::EnvironmentOverride prefix("WINEPREFIX", m_prefix);
+        gamedir::ReadUTDirFromRegistry();
+    }
 
     EXPECT_EQ(gamedir::UTDir, m_prefix + "drive_c/GAMES/Unreal Tournament/");
     EXPECT_TRUE(gamedir::isGameDirectory(gamedir::UTDir));
