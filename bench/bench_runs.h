@@ -1,0 +1,315 @@
+#pragma once
+
+// What the run benchmarks share: a game folder with the stand-in tool and a
+// folder of package files whose content tells the tool what to do, a view that
+// does nothing but keep the time of each launch and completion, and a look at
+// /proc for the tool's processes, our zombies, descriptors and threads.
+#include "gamedir/game_directory.h"
+#include "jobs/completion_bridge.h"
+#include "jobs/jobs_controller.h"
+#include "jobs/jobs_view.h"
+#include "support/standin.h"
+#include "support/tempdir.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double millisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// A game folder with the stand-in as System/ucc.exe, and package files below
+// Maps/ named job0000.unr, job0001.unr, ... so that a file's name alone tells
+// its row.
+class RunFolder {
+public:
+    RunFolder()
+    {
+        m_gameDir = m_temp.dir("UnrealTournament");
+        m_tool = testsupport::installStandinTool(m_gameDir);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    const std::string& root() const { return m_temp.path(); }
+    const std::string& gameDir() const { return m_gameDir; }
+    const std::string& tool() const { return m_tool; }
+
+    // A package file whose first line carries the stand-in's words; raw
+    // content instead when words is not given.
+    std::string package(int number, const std::string& words) const
+    {
+        return m_temp.file("Maps/" + packageName(number), testsupport::standinContent(words));
+    }
+    std::string rawPackage(int number, const std::string& content) const
+    {
+        return m_temp.file("Maps/" + packageName(number), content);
+    }
+    std::string file(const std::string& relative, const std::string& content) const
+    {
+        return m_temp.file(relative, content);
+    }
+
+    static std::string packageName(int number)
+    {
+        char name[32];
+        std::snprintf(name, sizeof name, "job%04d.unr", number);
+        return name;
+    }
+
+private:
+    testsupport::TempDir m_temp;
+    std::string m_gameDir;
+    std::string m_tool;
+};
+
+// The window as the runs see it, with nothing to show. It keeps when each
+// file was given a worker and when its completion was handled, and lets a
+// benchmark look at every launch as it happens.
+class TimingJobsView final : public jobs::JobsView {
+public:
+    explicit TimingJobsView(int limit) : m_limit(limit) {}
+
+    void rowsAboutToChange() override {}
+    void rowsChanged() override {}
+    void cellsChanged(std::size_t row) override
+    {
+        if (m_controller)
+            handled[fileName(m_controller->jobList().row(row).caption)] = Clock::now();
+    }
+    std::vector<std::size_t> selectedRows() const override { return {}; }
+    bool hasSelectedRows() const override { return false; }
+    void selectAllRows() override {}
+    void setAddFileEnabled(bool) override {}
+    void setRemoveFileEnabled(bool) override {}
+    void setComprezEnabled(bool) override {}
+    void showRunButtons(bool) override {}
+    void setListControlsEnabled(bool) override {}
+    void setSlotButtonShown(int slot, bool shown) override { slotShown.at(static_cast<std::size_t>(slot - 1)) = shown; }
+    void setSlotHint(int slot, const std::string& hint) override
+    {
+        // The hint is the file's name and " - click to cancel".
+        const std::string name = hint.substr(0, hint.find(" - "));
+        launched[name] = Clock::now();
+        if (onLaunch)
+            onLaunch(slot, name);
+    }
+    void setCaption(const std::string& text) override { caption = text; }
+    void setApplicationTitle(const std::string&) override {}
+    void setBusyCursor(bool) override {}
+    int jobLimit() const override { return m_limit; }
+    void showErrorBox(const std::string& title, const std::string& text) override
+    {
+        errorBoxes.push_back(title + ": " + text);
+    }
+
+    void setLimit(int limit) { m_limit = limit; }
+    // Completions are timed by the row's caption, which needs the controller.
+    void attach(const jobs::JobsController* controller) { m_controller = controller; }
+    void forgetTimes()
+    {
+        launched.clear();
+        handled.clear();
+    }
+
+    static std::string fileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+
+    std::map<std::string, Clock::time_point> launched;
+    std::map<std::string, Clock::time_point> handled;
+    std::array<bool, jobs::kSlotCount> slotShown{};
+    std::string caption;
+    std::vector<std::string> errorBoxes;
+    std::function<void(int slot, const std::string& name)> onLaunch;
+
+private:
+    int m_limit;
+    const jobs::JobsController* m_controller = nullptr;
+};
+
+// The controller, its bridge and its view, with this thread as the window
+// thread: completions run when run() or pump() call for them.
+struct Scheduler {
+    explicit Scheduler(int limit) : view(limit)
+    {
+        controller = std::make_unique<jobs::JobsController>(view, bridge);
+        view.attach(controller.get());
+    }
+    ~Scheduler()
+    {
+        // Nothing may run on: end what is left before the bridge closes.
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (controller->RunningCount > 0 && Clock::now() < deadline) {
+            controller->btn_AbortClick();
+            bridge->runPendingFor(std::chrono::milliseconds(20));
+        }
+    }
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Runs completions until the run is over; false when it is not over
+    // within the time given.
+    bool runToIdle(std::chrono::milliseconds limit = std::chrono::minutes(2))
+    {
+        const auto deadline = Clock::now() + limit;
+        while (controller->isRunning()) {
+            if (Clock::now() > deadline)
+                return false;
+            bridge->runPendingFor(std::chrono::milliseconds(100));
+        }
+        return true;
+    }
+
+    TimingJobsView view;
+    std::shared_ptr<jobs::CompletionBridge> bridge = std::make_shared<jobs::CompletionBridge>();
+    std::unique_ptr<jobs::JobsController> controller;
+};
+
+// ---- Processes -------------------------------------------------------------
+
+// Starts program with args (argv[0] included), stdin from inputFile (or
+// /dev/null), stdout and stderr on /dev/null, waits for it and returns its exit
+// status as waitpid gives it; -1 when it could not start. The PATH is searched.
+inline int runProcess(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+inline std::string readWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline std::vector<int> numericEntries(const std::string& dir)
+{
+    std::vector<int> numbers;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d)) {
+            char* end = nullptr;
+            const long n = std::strtol(e->d_name, &end, 10);
+            if (end != e->d_name && *end == '\0')
+                numbers.push_back(static_cast<int>(n));
+        }
+        closedir(d);
+    }
+    return numbers;
+}
+
+// Processes whose command line names something below folder: the tool's runs
+// on the files there.
+inline std::vector<int> processesNaming(const std::string& folder)
+{
+    std::vector<int> found;
+    for (const int pid : numericEntries("/proc")) {
+        if (pid == getpid())
+            continue;
+        std::string cmdline = readWhole("/proc/" + std::to_string(pid) + "/cmdline");
+        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
+        if (cmdline.find(folder) != std::string::npos)
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Our children that have ended and were never reaped.
+inline std::vector<int> zombieChildren()
+{
+    std::vector<int> found;
+    for (const int pid : numericEntries("/proc")) {
+        const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+        // pid (comm) state ppid ...; comm may hold blanks and parentheses.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 > stat.size())
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid()
+            && state == 'Z')
+            found.push_back(pid);
+    }
+    return found;
+}
+
+// Open descriptors of this process, less the one that reads the folder.
+inline int openDescriptors()
+{
+    return static_cast<int>(numericEntries("/proc/self/fd").size()) - 1;
+}
+
+inline int threadCount()
+{
+    return static_cast<int>(numericEntries("/proc/self/task").size());
+}
+
+// CPU time of this process, every thread, user and system, in milliseconds.
+inline double processCpuMilliseconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+inline long contextSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+// Waits until count tool processes run on files below folder.
+inline bool waitForProcesses(const std::string& folder, std::size_t count, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (processesNaming(folder).size() < count) {
+        if (Clock::now() > deadline)
+            return false;
+        usleep(10000);
+    }
+    return true;
+}
+
+} // namespace bench
