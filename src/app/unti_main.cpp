@@ -160,6 +160,10 @@ void listLook(QAbstractItemView* view)
     p.setColor(QPalette::Base, kSilver);
     for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
         p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
+    // While a run has the lists disabled their rows stay readable, in gray.
+    p.setColor(QPalette::Disabled, QPalette::Text, kGray);
+    p.setColor(QPalette::Disabled, QPalette::WindowText, kGray);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, kGray);
     view->setPalette(p);
 }
 
