@@ -263,6 +263,26 @@ TEST_F(WindowTest, TheVersionCheckCountsFiveSecondsFromTheWindowsCreation)
     EXPECT_EQ(w->cs_VerCheck->parent()->parent(), w.get());
 }
 
+TEST_F(WindowTest, AHoveredButtonKeepsItsFaceWithARaisedEdge)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    TSpeedButton* exit = w->btn_Exit;
+    const QImage plain = exit->grab().toImage();
+    exit->setAttribute(Qt::WA_UnderMouse, true);
+    const QImage hovered = exit->grab().toImage();
+    exit->setAttribute(Qt::WA_UnderMouse, false);
+
+    // Inside the edge every pixel is as it was: the gradient behind and the gold text.
+    int changedInside = 0;
+    for (int y = 2; y < plain.height() - 2; ++y) {
+        for (int x = 2; x < plain.width() - 2; ++x)
+            changedInside += plain.pixel(x, y) != hovered.pixel(x, y);
+    }
+    EXPECT_EQ(changedInside, 0);
+    EXPECT_NE(plain.pixel(0, 0), hovered.pixel(0, 0)) << "the edge shows the mouse is over it";
+}
+
 TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
 {
     auto w = makeWindow();
@@ -270,6 +290,8 @@ TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
 
     startHangingRun(*w);
     EXPECT_TRUE(w->isRunning());
+    EXPECT_EQ(w->lv_Files->palette().color(QPalette::Disabled, QPalette::Text), QColor(128, 128, 128))
+        << "the disabled job list keeps its rows readable";
     EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
               Qt::BusyCursor);
     for (const StateRow& r : kStates) {
