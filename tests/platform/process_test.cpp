@@ -1,5 +1,7 @@
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "support/environment.h"
+#include "support/inheritable_handle.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
 
@@ -159,7 +161,38 @@ TEST_F(ProcessTest, AFilePathLongerThan512CharactersIsPassedWhole)
     EXPECT_TRUE(platform::isFile(file + ".uz"));
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+
+// A Windows child reports how it was started: the start-up record, the
+// priority class, the environment, the current directory, whether a handle
+// of ours that may be inherited reached it, and whether it shares a console.
+TEST_F(ProcessTest, TheChildIsHiddenOnANewConsoleWithNothingInherited)
+{
+    const std::string heldFile = temp.path() + "held-open";
+    const testsupport::InheritableHandle held(heldFile);
+    ASSERT_TRUE(held.valid());
+    const testsupport::EnvironmentOverride variable("MOSSVANE_PROCESS_TEST", "inherited");
+    const std::string before = platform::currentDirectory();
+    const std::string work = temp.dir("work dir");
+
+    struct Case {
+        std::uint16_t showWindow;
+        const char* startup;
+    };
+    for (const Case c : {Case{platform::kHideWindow, "show 1 0"}, Case{1, "show 1 1"}}) {
+        const std::string report = temp.path() + "report-" + std::to_string(c.showWindow);
+        ASSERT_TRUE(platform::setCurrentDirectory(work));
+        GuardedProcess process;
+        const int code = process.runAndWait({MOSSVANE_PROCESS_REPORT_PATH, {report, std::to_string(held.value()), heldFile}},
+                                            c.showWindow);
+        ASSERT_TRUE(platform::setCurrentDirectory(before));
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(readFile(report), std::string(c.startup) + "\nnormal\ninherited\n"
+                                        + work.substr(0, work.size() - 1) + "\nclosed\nconsole 1\n");
+    }
+}
+
+#else
 
 // A script run as the tool: it reports what it was given in files beside it.
 class ChildSettingsTest : public ProcessTest {
