@@ -79,12 +79,6 @@ void JobList::removeRows(std::vector<std::size_t> positions)
     m_rows.resize(kept);
 }
 
-void JobList::clear()
-{
-    m_rows.clear();
-    m_index.clear();
-}
-
 std::size_t JobList::find(const std::string& path) const
 {
     const auto hit = m_index.find(platform::caseFoldKey(path));

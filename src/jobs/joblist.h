@@ -49,7 +49,6 @@ public:
     // The other rows keep their order and cells. Throws std::out_of_range,
     // changing nothing, for a position past the end.
     void removeRows(std::vector<std::size_t> positions);
-    void clear();
 
     std::size_t count() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }

@@ -268,7 +268,6 @@ INSTANTIATE_TEST_SUITE_P(Selections, JobListRemovalTest,
 TEST_F(JobListTest, RemovingFromAnEmptyListOrPastTheEnd)
 {
     m_list.removeRows({});
-    m_list.clear();
     EXPECT_TRUE(m_list.empty());
     EXPECT_THROW(m_list.removeRows({0}), std::out_of_range);
 
@@ -276,16 +275,6 @@ TEST_F(JobListTest, RemovingFromAnEmptyListOrPastTheEnd)
     m_list.addFiles({a, b});
     EXPECT_THROW(m_list.removeRows({0, 2}), std::out_of_range);
     EXPECT_EQ(captions(m_list), (std::vector<std::string>{a, b}));
-}
-
-TEST_F(JobListTest, ClearForgetsEveryRow)
-{
-    const std::string a = m_tmp.file("a.unr", "x");
-    m_list.addFiles({a, m_tmp.file("b.unr")});
-    m_list.clear();
-    EXPECT_TRUE(m_list.empty());
-    EXPECT_EQ(m_list.find(a), JobList::npos);
-    EXPECT_EQ(m_list.addFiles({a}).added, 1u);
 }
 
 } // namespace
