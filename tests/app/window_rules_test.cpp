@@ -1,0 +1,290 @@
+#include "window_fixture.h"
+
+#include "app/drivebox.h"
+#include "app/listviews.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QAction>
+#include <QDropEvent>
+#include <QImage>
+#include <QLabel>
+#include <QMimeData>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// Rules of the window that only its widgets show: the drive box, where the
+// list shortcuts act, long dropped paths, Remove file(s) with nothing
+// selected, and selections of lists without the focus.
+namespace {
+
+class WindowRulesTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        w = makeWindow();
+        showWindow(*w);
+    }
+
+    std::vector<std::string> captions() const
+    {
+        std::vector<std::string> v;
+        for (const jobs::JobRow& r : w->jobList().rows())
+            v.push_back(r.caption);
+        return v;
+    }
+
+    std::vector<QString> explorerCaptions() const
+    {
+        std::vector<QString> v;
+        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            v.push_back(m->index(i, 0).data().toString());
+        return v;
+    }
+
+    QModelIndex entry(const QString& caption) const
+    {
+        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            if (m->index(i, 0).data().toString() == caption)
+                return m->index(i, 0);
+        }
+        ADD_FAILURE() << "no entry " << caption.toStdString();
+        return {};
+    }
+
+    void enterFolder(const QString& caption)
+    {
+        QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           w->lv_FileExplorer->visualRect(entry(caption)).center());
+    }
+
+    // A real drop of local files on the window.
+    void drop(const std::vector<std::string>& paths)
+    {
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls.push_back(QUrl::fromLocalFile(q(p)));
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &dropped);
+    }
+
+    // Two drives of our own, each a temporary folder, with the second shown.
+    void twoDrives(const std::string& first, const std::string& second)
+    {
+        w->dcb_Drive->setDrives({{first, first, "one", platform::DriveKind::Fixed},
+                                 {second, second, "two", platform::DriveKind::Removable}},
+                                second);
+    }
+
+    // Lists dir as a user would: by choosing it as a drive in the box.
+    void listFolder(const std::string& dir)
+    {
+        const std::string elsewhere = temp.dir("elsewhere");
+        twoDrives(dir, elsewhere);
+        w->dcb_Drive->setFocus();
+        QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
+        ASSERT_EQ(w->directoryBrowser().currentDir(), dir);
+    }
+
+    std::unique_ptr<Tfrm_UZ_main> w;
+};
+
+TEST_F(WindowRulesTest, ChoosingAnotherDriveListsItsRoot)
+{
+    const std::string one = temp.dir("one");
+    const std::string two = temp.dir("two");
+    temp.file("one/DM-One.unr", "x");
+    temp.file("two/DM-Two.unr", "x");
+    twoDrives(one, two);
+    ASSERT_EQ(w->dcb_Drive->currentIndex(), 1);
+
+    // The user picks the first drive in the box with the keyboard.
+    w->dcb_Drive->setFocus();
+    QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
+    EXPECT_EQ(w->dcb_Drive->currentIndex(), 0);
+    EXPECT_EQ(w->directoryBrowser().currentDir(), one);
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(one));
+    EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "DM-One.unr"}));
+
+    // And back to the second from the opened list, with the mouse.
+    w->dcb_Drive->showPopup();
+    QAbstractItemView* popup = w->dcb_Drive->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    const QModelIndex second = popup->model()->index(1, 0);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, popup->visualRect(second).center());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), two);
+    EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "DM-Two.unr"}));
+}
+
+TEST_F(WindowRulesTest, ChoosingTheDriveShownDoesNothing)
+{
+    const std::string one = temp.dir("one");
+    const std::string two = temp.dir("two");
+    temp.dir("two/Maps");
+    temp.file("two/Maps/DM-Deck.unr", "x");
+    twoDrives(one, two);
+    w->dcb_Drive->setFocus();
+    QTest::keyClick(w->dcb_Drive, Qt::Key_Down); // already the last: stays on the second drive
+    QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
+    QTest::keyClick(w->dcb_Drive, Qt::Key_Down);
+    ASSERT_EQ(w->directoryBrowser().currentDir(), two);
+    enterFolder("[Maps]");
+    ASSERT_EQ(w->directoryBrowser().currentDir(), two + "Maps/");
+
+    // Picking the drive that the box shows neither goes to its root nor
+    // lists the folder again.
+    QSignalSpy listings(w->lv_FileExplorer->model(), &QAbstractItemModel::modelReset);
+    w->dcb_Drive->showPopup();
+    QAbstractItemView* popup = w->dcb_Drive->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
+    const QModelIndex shown = popup->model()->index(1, 0);
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, popup->visualRect(shown).center());
+    EXPECT_FALSE(popup->window()->isVisible());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), two + "Maps/");
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(two + "Maps/"));
+    EXPECT_EQ(listings.count(), 0);
+}
+
+// Del belongs to the job list's popup, F5 to the directory list's; each acts
+// only while its own list has the keyboard focus.
+TEST_F(WindowRulesTest, ListShortcutsActOnlyWhileTheirListHasTheFocus)
+{
+    const std::string dir = temp.dir("maps");
+    const std::string a = temp.file("maps/a.unr", "x");
+    const std::string b = temp.file("maps/b.unr", "x");
+    drop({a, b});
+    listFolder(dir);
+    temp.file("maps/c.unr", "x"); // shown only after a refresh
+    w->lv_Files->selectionModel()->select(w->lv_Files->model()->index(0, 0),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy listings(w->lv_FileExplorer->model(), &QAbstractItemModel::modelReset);
+
+    struct Press {
+        const char* where;
+        QWidget* focus;
+        Qt::Key key;
+    };
+    for (const Press& press : {Press{"Del in the directory list", w->lv_FileExplorer, Qt::Key_Delete},
+                               Press{"Del in the drive box", w->dcb_Drive, Qt::Key_Delete},
+                               Press{"F5 in the job list", w->lv_Files, Qt::Key_F5},
+                               Press{"F5 in the drive box", w->dcb_Drive, Qt::Key_F5}}) {
+        SCOPED_TRACE(press.where);
+        press.focus->setFocus();
+        ASSERT_TRUE(press.focus->hasFocus());
+        QTest::keyClick(press.focus, press.key);
+        EXPECT_EQ(captions(), (std::vector<std::string>{a, b}));
+        EXPECT_EQ(listings.count(), 0);
+    }
+
+    w->lv_FileExplorer->setFocus();
+    QTest::keyClick(w->lv_FileExplorer, Qt::Key_F5);
+    EXPECT_EQ(listings.count(), 1);
+    EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "a.unr", "b.unr", "c.unr"}));
+    w->lv_Files->setFocus();
+    QTest::keyClick(w->lv_Files, Qt::Key_Delete);
+    EXPECT_EQ(captions(), (std::vector<std::string>{b}));
+}
+
+TEST_F(WindowRulesTest, ADroppedPathLongerThan79CharactersArrivesWhole)
+{
+    std::string folder = "a-folder-with-a-rather-long-name-";
+    while (temp.path().size() + folder.size() < 100)
+        folder += "x";
+    const std::string file = temp.file(folder + "/DM-Longest-Map-Name.unr", "12345");
+    ASSERT_GT(file.size(), 100u);
+    drop({file});
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
+    EXPECT_EQ(captions(), (std::vector<std::string>{file}));
+    EXPECT_EQ(w->lv_Files->model()->index(0, 0).data().toString(), q(file));
+    EXPECT_EQ(w->lv_Files->model()->index(0, 1).data().toString(), "5");
+}
+
+// The removal of nothing re-evaluates nothing: Comprez stays as it was, also
+// after a run, when Remove file(s) is enabled with nothing selected.
+TEST_F(WindowRulesTest, RemoveFilesWithNothingSelectedLeavesComprezAsItWas)
+{
+    drop({temp.file("a.unr", "x")});
+    ASSERT_TRUE(w->btn_Comprez->isEnabled());
+    w->lv_Files->clearSelection();
+    w->Removefiles1->trigger();
+    EXPECT_EQ(captions().size(), 1u);
+    EXPECT_TRUE(w->btn_Comprez->isEnabled());
+
+    startHangingRun(*w);
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+    w->lv_Files->clearSelection();
+    ASSERT_TRUE(w->btn_RemoveFile->isEnabled()) << "a run's end enables it whatever the selection";
+    const bool comprezBefore = w->btn_Comprez->isEnabled();
+    QTest::mouseClick(w->btn_RemoveFile, Qt::LeftButton);
+    EXPECT_EQ(captions().size(), 2u);
+    EXPECT_EQ(w->btn_Comprez->isEnabled(), comprezBefore);
+    EXPECT_TRUE(w->btn_Comprez->isVisible());
+}
+
+int colourDistance(QRgb a, QRgb b)
+{
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// A selected row or entry looks selected with and without the focus, also on
+// a desktop whose theme grays the selection of an inactive list.
+TEST_F(WindowRulesTest, AListKeepsItsSelectionVisibleWithoutTheFocus)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette themed = saved;
+    themed.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xd0, 0xd0, 0xd0));
+    themed.setColor(QPalette::Inactive, QPalette::HighlightedText, QColor(0x40, 0x40, 0x40));
+    QApplication::setPalette(themed);
+    w = makeWindow();
+    showWindow(*w);
+
+    const std::string dir = temp.dir("maps");
+    const std::string a = temp.file("maps/a.unr", "x");
+    drop({a});
+    listFolder(dir);
+
+    struct List {
+        const char* name;
+        QAbstractItemView* view;
+        QModelIndex item;
+    };
+    for (const List& list : {List{"job list", w->lv_Files, w->lv_Files->model()->index(0, 0)},
+                             List{"directory list", w->lv_FileExplorer, entry("a.unr")}}) {
+        SCOPED_TRACE(list.name);
+        list.view->setFocus();
+        list.view->selectionModel()->select(list.item, QItemSelectionModel::ClearAndSelect
+                                                           | QItemSelectionModel::Rows);
+        const QPoint at = list.view->visualRect(list.item).center() + QPoint(0, 2);
+        const QRgb focused = list.view->viewport()->grab().toImage().pixel(at);
+        w->dcb_Drive->setFocus();
+        ASSERT_FALSE(list.view->hasFocus());
+        const QPalette& p = list.view->palette();
+        EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Active, QPalette::Highlight));
+        EXPECT_EQ(p.color(QPalette::Inactive, QPalette::HighlightedText),
+                  p.color(QPalette::Active, QPalette::HighlightedText));
+        // The style may shade a focused row a little; the theme's gray is far off.
+        const QRgb unfocused = list.view->viewport()->grab().toImage().pixel(at);
+        EXPECT_LE(colourDistance(unfocused, focused), 12)
+            << QColor(unfocused).name().toStdString() << " against " << QColor(focused).name().toStdString();
+        EXPECT_GT(colourDistance(unfocused, p.color(QPalette::Base).rgb()), 40) << "the row does not look selected";
+    }
+    w.reset();
+    QApplication::setPalette(saved);
+}
+
+} // namespace
