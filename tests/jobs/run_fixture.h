@@ -121,6 +121,15 @@ protected:
         return temp.file("Maps/" + name, testsupport::standinContent(words));
     }
 
+    // a.unr, b.unr, ... from first to last, all behaving alike.
+    std::vector<std::string> packages(char first, char last, const std::string& words)
+    {
+        std::vector<std::string> files;
+        for (char c = first; c <= last; ++c)
+            files.push_back(package(std::string(1, c) + ".unr", words));
+        return files;
+    }
+
     void add(const std::vector<std::string>& paths) { controller->addJobFiles(paths); }
 
     // Runs completions until pred holds; fails the test after ten seconds.

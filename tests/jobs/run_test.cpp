@@ -63,9 +63,7 @@ TEST_F(RunTest, WithTheLimitAtOneTheRowsRunOneAfterAnother)
 
 TEST_F(RunTest, NeverRunsMoreThanTheLimitAndStartsInRowOrder)
 {
-    std::vector<std::string> files;
-    for (char c = 'a'; c <= 'h'; ++c)
-        files.push_back(package(std::string(1, c) + ".unr", "sleep=60"));
+    const std::vector<std::string> files = packages('a', 'h', "sleep=60");
     add(files);
     view.limit = 3;
     controller->btn_ComprezClick();
@@ -88,9 +86,7 @@ TEST_F(RunTest, NeverRunsMoreThanTheLimitAndStartsInRowOrder)
 
 TEST_F(RunTest, RaisingTheLimitStartsMoreAndLoweringItStopsNone)
 {
-    std::vector<std::string> files;
-    for (char c = 'a'; c <= 'f'; ++c)
-        files.push_back(package(std::string(1, c) + ".unr", "hang"));
+    const std::vector<std::string> files = packages('a', 'f', "hang");
     add(files);
     view.limit = 2;
     controller->btn_ComprezClick();
@@ -197,9 +193,7 @@ TEST_F(RunTest, OneCancelledJobFailsAloneAndTheRunEndsDone)
 
 TEST_F(RunTest, AbortAllWhileRowsWaitStartsNoMore)
 {
-    std::vector<std::string> files;
-    for (char c = 'a'; c <= 'e'; ++c)
-        files.push_back(package(std::string(1, c) + ".unr", "hang"));
+    const std::vector<std::string> files = packages('a', 'e', "hang");
     add(files);
     view.limit = 2;
     controller->btn_ComprezClick();
