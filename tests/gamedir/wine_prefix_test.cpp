@@ -15,7 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
@@ -25,8 +24,8 @@ const char* const kFromRun = "MOSSVANE_TEST_WINEPREFIX";
 // The Unix path of the prepared prefix, ending in "/"; empty outside scripts/test.
 std::string preparedPrefix()
 {
-    const char* prefix = std::getenv(kFromRun);
-    return prefix && *prefix ? std::string(prefix) + "/" : std::string();
+    const auto prefix = testsupport::environment(kFromRun);
+    return prefix && !prefix->empty() ? *prefix + "/" : std::string();
 }
 
 class WinePrefixGameDirectory : public ::testing::Test {
