@@ -15,26 +15,9 @@ namespace {
 
 using bench::Clock;
 using bench::millisecondsBetween;
-
-constexpr int kScalingJobs = 200;
-constexpr int kJobMilliseconds = 50;
-
-// One folder of 200 files that each take the stand-in 50 ms, and the list of
-// their paths that xargs reads.
-struct ScalingFolder {
-    ScalingFolder()
-    {
-        std::string list;
-        for (int i = 0; i < kScalingJobs; ++i) {
-            paths.push_back(folder.package(i, "sleep=" + std::to_string(kJobMilliseconds)));
-            list += paths.back() + "\n";
-        }
-        listFile = folder.file("files.txt", list);
-    }
-    bench::RunFolder folder;
-    std::vector<std::string> paths;
-    std::string listFile;
-};
+using bench::kJobMilliseconds;
+using bench::kScalingJobs;
+using bench::ScalingFolder;
 
 // Launch to handled completion of each job, less the tool's own 50 ms: the
 // cost of a thread, a process start and end, and the hand-over.
@@ -83,10 +66,8 @@ double schedulerRun(bench::Scheduler& scheduler, benchmark::State& state)
 
 double xargsRun(const ScalingFolder& files, int limit, benchmark::State& state)
 {
-    const auto start = Clock::now();
-    const int status = bench::runProcess(
-        {"xargs", "-P", std::to_string(limit), "-n", "1", files.folder.tool(), "compress"}, files.listFile);
-    const double elapsed = millisecondsBetween(start, Clock::now());
+    int status = 0;
+    const double elapsed = bench::xargsRun(files, limit, status);
     if (status != 0)
         state.SkipWithError(("xargs ended with status " + std::to_string(status)).c_str());
     return elapsed;

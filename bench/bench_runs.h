@@ -312,4 +312,38 @@ inline bool waitForProcesses(const std::string& folder, std::size_t count, std::
     return true;
 }
 
+
+// ---- The scaling run -------------------------------------------------------
+
+inline constexpr int kScalingJobs = 200;
+inline constexpr int kJobMilliseconds = 50;
+
+// One folder of 200 files that each take the stand-in 50 ms, and the list of
+// their paths that xargs reads.
+struct ScalingFolder {
+    ScalingFolder()
+    {
+        std::string list;
+        for (int i = 0; i < kScalingJobs; ++i) {
+            paths.push_back(folder.package(i, "sleep=" + std::to_string(kJobMilliseconds)));
+            list += paths.back() + "\n";
+        }
+        listFile = folder.file("files.txt", list);
+    }
+    RunFolder folder;
+    std::vector<std::string> paths;
+    std::string listFile;
+};
+
+// The same tool on the same files through `xargs -P limit -n 1 <tool>
+// compress`, the list on its stdin; its wall time in milliseconds, and its
+// exit status in status.
+inline double xargsRun(const ScalingFolder& files, int limit, int& status)
+{
+    const auto start = Clock::now();
+    status = runProcess({"xargs", "-P", std::to_string(limit), "-n", "1", files.folder.tool(), "compress"},
+                        files.listFile);
+    return millisecondsBetween(start, Clock::now());
+}
+
 } // namespace bench

@@ -1,0 +1,212 @@
+// Runs through the real main window on Qt's offscreen platform, with its event
+// loop turning: the CPU that a window spends while nine jobs hang, and the
+// scaling run of bench_runs with the completions coming through the window's
+// queued calls instead of a thread that waits in the bridge.
+#include "app/errorbox.h"
+#include "app/settings.h"
+#include "app/speedbutton.h"
+#include "app/spinedit.h"
+#include "app/unti_main.h"
+#include "bench_runs.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+using bench::Clock;
+using bench::millisecondsBetween;
+
+// A window whose settings name the game folder and the job limit, shown and
+// past its first listing.
+class RunWindow {
+public:
+    RunWindow(const bench::RunFolder& folder, int limit)
+        : m_settingsFile(folder.root() + "Mossvane.ini")
+    {
+        app::writeSettings(m_settingsFile, {folder.gameDir(), limit});
+        m_window = std::make_unique<Tfrm_UZ_main>(m_settingsFile);
+        m_window->show();
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (gamedir::UTDir != folder.gameDir() && Clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ~RunWindow()
+    {
+        // Nothing may run on after the benchmark.
+        if (m_window->isRunning()) {
+            m_window->btn_Abort->click();
+            waitForIdle(std::chrono::seconds(10));
+        }
+        m_window.reset();
+        gamedir::UTDir.clear();
+    }
+    RunWindow(const RunWindow&) = delete;
+    RunWindow& operator=(const RunWindow&) = delete;
+
+    Tfrm_UZ_main& operator*() { return *m_window; }
+    Tfrm_UZ_main* operator->() { return m_window.get(); }
+
+    // Lets the event loop run until the window is idle again.
+    bool waitForIdle(std::chrono::milliseconds limit)
+    {
+        const auto deadline = Clock::now() + limit;
+        while (m_window->isRunning()) {
+            if (Clock::now() > deadline)
+                return false;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        }
+        return true;
+    }
+
+private:
+    std::string m_settingsFile;
+    std::unique_ptr<Tfrm_UZ_main> m_window;
+};
+
+// Nine jobs that never end; then ten seconds of the window's event loop, a
+// QEventLoop that a QTimer ends, while the nine wait. Reported: the CPU time
+// of the whole program in that while, every thread counted, as a share of the
+// wall time. Abort all ends the nine afterwards.
+void BM_WindowIdleCpu(benchmark::State& state)
+{
+    const bench::RunFolder folder;
+    std::vector<std::string> paths;
+    for (int i = 0; i < jobs::kSlotCount; ++i)
+        paths.push_back(folder.package(i, "hang"));
+    RunWindow window(folder, jobs::kSlotCount);
+    window->jobsController().addJobFiles(paths);
+
+    double cpuSum = 0;
+    double wallSum = 0;
+    double switchSum = 0;
+    for (auto _ : state) {
+        window->btn_Comprez->click();
+        const auto started = Clock::now() + std::chrono::seconds(10);
+        while (bench::processesNaming(folder.root()).size() < paths.size() && Clock::now() < started)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!window->isRunning() || bench::processesNaming(folder.root()).size() != paths.size()) {
+            state.SkipWithError("the nine tools did not start");
+            break;
+        }
+        // Whatever the start left queued is not part of the wait.
+        QCoreApplication::processEvents();
+
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::seconds(10), Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        const double cpuBefore = bench::processCpuMilliseconds();
+        const long switchesBefore = bench::contextSwitches();
+        const auto start = Clock::now();
+        loop.exec();
+        const double wall = millisecondsBetween(start, Clock::now());
+        cpuSum += bench::processCpuMilliseconds() - cpuBefore;
+        switchSum += static_cast<double>(bench::contextSwitches() - switchesBefore);
+        wallSum += wall;
+        state.SetIterationTime(wall / 1000.0);
+
+        if (!window->isRunning())
+            state.SkipWithError("the run ended while its jobs hung");
+        window->btn_Abort->click();
+        if (!window.waitForIdle(std::chrono::seconds(10))) {
+            state.SkipWithError("Abort all did not end the run");
+            break;
+        }
+        if (!bench::processesNaming(folder.root()).empty())
+            state.SkipWithError("tools left running after Abort all");
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = cpuSum / runs;
+    state.counters["cpu_pct"] = 100.0 * cpuSum / wallSum;
+    state.counters["switches"] = switchSum / runs;
+}
+BENCHMARK(BM_WindowIdleCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// bench_runs' BM_RunScaling through the window: Comprez clicked, the event
+// loop turning until the caption says "(done)", against xargs -P K on the same
+// files in the same iteration, the two taking turns in going first.
+void BM_WindowRunScaling(benchmark::State& state)
+{
+    const int limit = static_cast<int>(state.range(0));
+    const bench::ScalingFolder files;
+    RunWindow window(files.folder, limit);
+    window->jobsController().addJobFiles(files.paths);
+
+    const auto ours = [&] {
+        const auto start = Clock::now();
+        window->btn_Comprez->click();
+        if (!window.waitForIdle(std::chrono::minutes(2)))
+            state.SkipWithError("the run did not end");
+        const double elapsed = millisecondsBetween(start, Clock::now());
+        for (std::size_t i = 0; i < window->jobList().count(); ++i) {
+            const std::string& after = window->jobList().row(i).after;
+            if (after.empty() || after == "[ERROR]") {
+                state.SkipWithError(("row " + std::to_string(i) + " ended with '" + after + "'").c_str());
+                break;
+            }
+        }
+        return elapsed;
+    };
+    const auto theirs = [&] {
+        int status = 0;
+        const double elapsed = bench::xargsRun(files, limit, status);
+        if (status != 0)
+            state.SkipWithError(("xargs ended with status " + std::to_string(status)).c_str());
+        return elapsed;
+    };
+
+    double windowSum = 0;
+    double xargsSum = 0;
+    std::int64_t turn = 0;
+    for (auto _ : state) {
+        double mine = 0;
+        if (turn++ % 2 == 0) {
+            mine = ours();
+            xargsSum += theirs();
+        } else {
+            xargsSum += theirs();
+            mine = ours();
+        }
+        windowSum += mine;
+        state.SetIterationTime(mine / 1000.0);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    const double ideal = std::ceil(static_cast<double>(bench::kScalingJobs) / limit) * bench::kJobMilliseconds;
+    state.counters["makespan_ms"] = windowSum / runs;
+    state.counters["xargs_ms"] = xargsSum / runs;
+    state.counters["ideal_ms"] = ideal;
+    state.counters["vs_xargs"] = windowSum / xargsSum;
+    state.counters["vs_ideal"] = windowSum / runs / ideal;
+}
+BENCHMARK(BM_WindowRunScaling)
+    ->ArgName("limit")
+    ->Arg(1)
+    ->Arg(3)
+    ->Arg(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    // A box would stop the clock; say what it said instead.
+    app::setBoxHandler([](const app::BoxRequest& box) {
+        std::fprintf(stderr, "box: %s\n", box.text.toLocal8Bit().constData());
+        return app::BoxAnswer::Ok;
+    });
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
