@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -55,7 +56,10 @@ void TDriveComboBox::chosen(int index)
 
 QPixmap TDriveComboBox::kindPicture(platform::DriveKind kind)
 {
-    QPixmap pm(16, 16);
+    // Drawn for the screen's pixels, so the pictures stay sharp when it is scaled.
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pm(QSize(16, 16) * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

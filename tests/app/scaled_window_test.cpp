@@ -1,6 +1,7 @@
 // The main window on a screen scaled by 2, as QT_SCALE_FACTOR=2 gives: the
 // layout keeps its sizes in logical pixels, and the pictures and gradients
 // are drawn for the screen's pixels.
+#include "app/drivebox.h"
 #include "app/errorbox.h"
 #include "app/listviews.h"
 #include "app/unti_main.h"
@@ -86,6 +87,13 @@ TEST_F(ScaledWindow, PicturesAreDrawnForTheScreensPixels)
     const QPixmap picture = model->data(model->index(0, 0), Qt::DecorationRole).value<QPixmap>();
     EXPECT_EQ(picture.devicePixelRatio(), 2.0);
     EXPECT_EQ(picture.size(), QSize(32, 32));
+
+    // So does each drive of the drive box.
+    ASSERT_GT(w.dcb_Drive->count(), 0);
+    const QIcon drive = w.dcb_Drive->itemIcon(0);
+    const QPixmap drawn = drive.pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(drawn.size(), QSize(32, 32));
+    EXPECT_EQ(drive.availableSizes().value(0), QSize(32, 32)) << "drawn at 32, not blown up from 16";
 }
 
 TEST_F(ScaledWindow, GradientBandsAreTwiceAsTall)
