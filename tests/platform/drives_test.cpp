@@ -1,5 +1,6 @@
 #include "platform/drives.h"
 #include "platform/filesystem.h"
+#include "support/case_name.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,16 @@ struct IndexCase {
     std::size_t expected;
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os)
+{
+    *os << '"' << c.path << '"';
+}
+
+std::string pathOf(const testing::TestParamInfo<IndexCase>& info)
+{
+    return testsupport::textName(info.param.path);
+}
+
 class DriveIndexOf : public testing::TestWithParam<IndexCase> {};
 
 TEST_P(DriveIndexOf, PicksTheLongestRootThatHoldsThePath)
@@ -133,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
     IndexCase{"/", 0}, IndexCase{"/usr/share/", 0}, IndexCase{"/home/", 3}, IndexCase{"/home/ut/maps/", 3},
     IndexCase{"/homes/", 0}, IndexCase{"/media/usb/", 1}, IndexCase{"/media/usb", 1},
     IndexCase{"/media/usbx/", 0}, IndexCase{"/media/usb/inner/a/", 2}, IndexCase{"/media/usb/inn/", 1},
-    IndexCase{"", 0}));
+    IndexCase{"", 0}), pathOf);
 
 #else // _WIN32
 
@@ -163,6 +174,16 @@ struct IndexCase {
     std::size_t expected;
 };
 
+void PrintTo(const IndexCase& c, std::ostream* os)
+{
+    *os << '"' << c.path << '"';
+}
+
+std::string pathOf(const testing::TestParamInfo<IndexCase>& info)
+{
+    return testsupport::textName(info.param.path);
+}
+
 class DriveIndexOf : public testing::TestWithParam<IndexCase> {};
 
 TEST_P(DriveIndexOf, PicksTheDriveOfThePathWithoutRegardToCase)
@@ -176,7 +197,7 @@ TEST_P(DriveIndexOf, PicksTheDriveOfThePathWithoutRegardToCase)
 INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
     IndexCase{"c:\\", 0}, IndexCase{"C:\\UnrealTournament\\", 0}, IndexCase{"d:\\", 1},
     IndexCase{"D:\\Maps\\", 1}, IndexCase{"z:/tmp/", 2}, IndexCase{"e:\\", 0},
-    IndexCase{"", 0}));
+    IndexCase{"", 0}), pathOf);
 
 #endif
 

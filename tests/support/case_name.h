@@ -23,7 +23,8 @@ inline std::string caseName(std::string_view what)
     return name.empty() ? "Empty" : name;
 }
 
-// A test name that spells out a short text: "-$10" gives "MinusDollar10".
+// A test name that spells out a short text: "-$10" gives "MinusDollar10",
+// "/media/usb/" gives "_media_usb_".
 inline std::string textName(std::string_view text)
 {
     std::string name;
@@ -39,6 +40,9 @@ inline std::string textName(std::string_view text)
         case '+': name += "Plus"; break;
         case '$': name += "Dollar"; break;
         case '.': name += "Dot"; break;
+        case ':': name += "Colon"; break;
+        case '/':
+        case '\\': name += "_"; break;
         default: name += "_" + std::to_string(static_cast<unsigned char>(c)) + "_"; break;
         }
     }
