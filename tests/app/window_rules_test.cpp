@@ -241,6 +241,20 @@ int colourDistance(QRgb a, QRgb b)
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
 }
 
+// The share of the item's pixels in about the colour of the highlight; the
+// style may shade it a little.
+double highlightedShare(QAbstractItemView* view, const QModelIndex& item)
+{
+    const QRect r = view->visualRect(item);
+    const QImage img = view->viewport()->grab(r).toImage();
+    const QRgb highlight = view->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+    int near = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            near += colourDistance(img.pixel(x, y), highlight) <= 24 ? 1 : 0;
+    return img.isNull() ? 0.0 : double(near) / (img.width() * img.height());
+}
+
 // A selected row or entry looks selected with and without the focus, also on
 // a desktop whose theme grays the selection of an inactive list.
 TEST_F(WindowRulesTest, AListKeepsItsSelectionVisibleWithoutTheFocus)
@@ -261,27 +275,24 @@ TEST_F(WindowRulesTest, AListKeepsItsSelectionVisibleWithoutTheFocus)
     struct List {
         const char* name;
         QAbstractItemView* view;
-        QModelIndex item;
+        QModelIndex item;  // what is selected
+        QModelIndex shown; // where to look: the empty "after" cell of the row
     };
-    for (const List& list : {List{"job list", w->lv_Files, w->lv_Files->model()->index(0, 0)},
-                             List{"directory list", w->lv_FileExplorer, entry("a.unr")}}) {
+    for (const List& list : {List{"job list", w->lv_Files, w->lv_Files->model()->index(0, 0),
+                                  w->lv_Files->model()->index(0, 2)},
+                             List{"directory list", w->lv_FileExplorer, entry("a.unr"), entry("a.unr")}}) {
         SCOPED_TRACE(list.name);
         list.view->setFocus();
         list.view->selectionModel()->select(list.item, QItemSelectionModel::ClearAndSelect
                                                            | QItemSelectionModel::Rows);
-        const QPoint at = list.view->visualRect(list.item).center() + QPoint(0, 2);
-        const QRgb focused = list.view->viewport()->grab().toImage().pixel(at);
+        EXPECT_GT(highlightedShare(list.view, list.shown), 0.3) << "with the focus";
         w->dcb_Drive->setFocus();
         ASSERT_FALSE(list.view->hasFocus());
         const QPalette& p = list.view->palette();
         EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Active, QPalette::Highlight));
         EXPECT_EQ(p.color(QPalette::Inactive, QPalette::HighlightedText),
                   p.color(QPalette::Active, QPalette::HighlightedText));
-        // The style may shade a focused row a little; the theme's gray is far off.
-        const QRgb unfocused = list.view->viewport()->grab().toImage().pixel(at);
-        EXPECT_LE(colourDistance(unfocused, focused), 12)
-            << QColor(unfocused).name().toStdString() << " against " << QColor(focused).name().toStdString();
-        EXPECT_GT(colourDistance(unfocused, p.color(QPalette::Base).rgb()), 40) << "the row does not look selected";
+        EXPECT_GT(highlightedShare(list.view, list.shown), 0.3) << "without the focus";
     }
     w.reset();
     QApplication::setPalette(saved);
