@@ -5,16 +5,21 @@
 //     /v UninstallString /d "C:\Games\Unreal Tournament\System\Uninstall.exe"
 // and the file drive_c/GAMES/Unreal Tournament/System/UCC.EXE. The Windows
 // build runs inside that prefix and reads the entry through the registry API;
-// the Linux build reads the prefix's system.reg. Both must find the same folder.
+// the Linux build reads the prefix's system.reg. Both must find the same folder,
+// and read the values of every type that the run writes below
+// HKLM\Software\Mossvane Test (32-bit view) alike.
 
 #include "gamedir/game_directory.h"
 
 #include "platform/filesystem.h"
+#include "platform/registry.h"
 #include "support/environment.h"
+#include "support/windows1252.h"
 #include "support/wine.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -49,6 +54,47 @@ protected:
 private:
     std::string m_saved;
 };
+
+// Reads a value of the prepared prefix: through the registry API on Windows,
+// from the prefix named by WINEPREFIX on Linux.
+std::optional<platform::RegistryValue> readPrepared(const std::string& prefix, const std::string& key,
+                                                    const std::string& value)
+{
+#ifdef _WIN32
+    static_cast<void>(prefix);
+    return platform::readLocalMachineValue(key, value);
+#else
+    const testsupport::EnvironmentOverride override("WINEPREFIX", prefix);
+    return platform::readLocalMachineValue(key, value);
+#endif
+}
+
+TEST_F(WinePrefixGameDirectory, BothHalvesReadEveryTypeOfValueAlike)
+{
+    using Kind = platform::RegistryValue::Kind;
+    struct Case {
+        const char* value;
+        Kind kind;
+        const char* text; // UTF-8
+    };
+    const Case cases[] = {
+        {"Text", Kind::Text, "C:\\Games\\\u00DCnreal \"UT\"\\;=x"},
+        {"Expand", Kind::Text, "%SystemRoot%\\system32"}, // not expanded
+        {"Empty", Kind::Text, ""},
+        {"Number", Kind::Other, ""},
+        {"List", Kind::Other, ""},
+        {"Missing", Kind::Missing, ""},
+    };
+    for (const char* key : {"Software\\Mossvane Test", "SOFTWARE\\MOSSVANE TEST"}) {
+        for (const Case& c : cases) {
+            const auto read = readPrepared(m_prefix, key, c.value);
+            ASSERT_TRUE(read.has_value()) << key << " " << c.value;
+            EXPECT_EQ(read->kind, c.kind) << c.value;
+            EXPECT_EQ(read->text, testsupport::nativeName(c.text).value_or("<unspellable>")) << c.value;
+        }
+    }
+    EXPECT_FALSE(readPrepared(m_prefix, "Software\\Mossvane Missing", "Text").has_value());
+}
 
 #ifdef _WIN32
 
