@@ -2,6 +2,7 @@
 #include "platform/error.h"
 #include "support/privilege.h"
 #include "support/tempdir.h"
+#include "support/param_name.h"
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,13 @@ const ReadCase kReadCases[] = {
     {"HexDollar", "[general]\nMaxThreads=$2\n", "", 2},
     {"Capitals", "[GENERAL]\nUTDIR=C:\\Games\\UT\\\nMAXTHREADS=4\n", "C:\\Games\\UT\\", 4},
     {"UtDirTakenAsStored", "[general]\nutdir=no/such thing\n", "no/such thing", 3},
+    // A lone CR ends a line as LF and CR LF do.
+    {"LoneCarriageReturn", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "/x/", 5},
+    {"CarriageReturnsOnly", "[general]\rutdir=/y/\rMaxThreads=7\r", "/y/", 7},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SettingsRead, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::ByName());
 
 TEST(SettingsRead, LongValueArrivesCut)
 {
