@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -106,6 +107,23 @@ TEST_F(ReadUTDirFromRegistry, ValueOfAnotherTypeFails)
         }
         EXPECT_EQ(gamedir::UTDir, "");
     }
+}
+
+// No real registry is that large; a file past the bound is not read at all,
+// though the entry stands at its start.
+TEST_F(ReadUTDirFromRegistry, RegistryFileBeyondTheBoundIsNotRead)
+{
+    testsupport::WinePrefix prefix;
+    prefix.writeEntry("\"UninstallString\"=\"C:\\\\UT\\\\System\\\\Setup.exe\"\n");
+    WinePrefixOverride env(prefix.path());
+    gamedir::ReadUTDirFromRegistry();
+    ASSERT_EQ(gamedir::UTDir, prefix.path() + "drive_c/UT/");
+
+    // The rest is a hole in the file, so the test costs no disk.
+    fs::resize_file(prefix.path() + "system.reg", (std::uintmax_t{256} << 20) + 1);
+    gamedir::UTDir.clear();
+    EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+    EXPECT_EQ(gamedir::UTDir, "");
 }
 
 TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
