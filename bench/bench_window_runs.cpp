@@ -54,14 +54,20 @@ public:
     Tfrm_UZ_main& operator*() { return *m_window; }
     Tfrm_UZ_main* operator->() { return m_window.get(); }
 
-    // Lets the event loop run until the window is idle again.
+    // Lets the event loop run until the window is idle again. It sleeps
+    // until the next event: a completion, or the tick that watches the time
+    // limit. (processEvents with a time limit would not sleep: it drops
+    // WaitForMoreEvents and spins, and a spinning window thread takes a core
+    // from the tools.)
     bool waitForIdle(std::chrono::milliseconds limit)
     {
+        QTimer tick;
+        tick.start(100);
         const auto deadline = Clock::now() + limit;
         while (m_window->isRunning()) {
             if (Clock::now() > deadline)
                 return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         return true;
     }
@@ -163,9 +169,12 @@ void BM_WindowRunScaling(benchmark::State& state)
 
     double windowSum = 0;
     double xargsSum = 0;
+    double cpuSum = 0;
     std::int64_t turn = 0;
     for (auto _ : state) {
         double mine = 0;
+        // xargs runs as a child and is not in our own CPU time.
+        const double cpuBefore = bench::processCpuMilliseconds();
         if (turn++ % 2 == 0) {
             mine = ours();
             xargsSum += theirs();
@@ -173,6 +182,7 @@ void BM_WindowRunScaling(benchmark::State& state)
             xargsSum += theirs();
             mine = ours();
         }
+        cpuSum += bench::processCpuMilliseconds() - cpuBefore;
         windowSum += mine;
         state.SetIterationTime(mine / 1000.0);
     }
@@ -183,6 +193,7 @@ void BM_WindowRunScaling(benchmark::State& state)
     state.counters["ideal_ms"] = ideal;
     state.counters["vs_xargs"] = windowSum / xargsSum;
     state.counters["vs_ideal"] = windowSum / runs / ideal;
+    state.counters["cpu_ms"] = cpuSum / runs;
 }
 BENCHMARK(BM_WindowRunScaling)
     ->ArgName("limit")
