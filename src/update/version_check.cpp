@@ -36,7 +36,7 @@ std::vector<std::string> splitLines(std::string_view text)
         }
         lines.emplace_back(text.substr(start, i - start));
         // CR LF is one break; LF CR is two.
-        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+        i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2u : 1u;
         start = i;
     }
     if (start < text.size())

@@ -8,6 +8,7 @@
 #include "support/wine_prefix.h"
 
 #include "platform/selfpath.h"
+#include "support/param_name.h"
 
 #include <QAction>
 #include <QCursor>
@@ -213,7 +214,7 @@ const SpinCase kSpinCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpinEditKeys, ::testing::ValuesIn(kSpinCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::ByName());
 
 TEST_F(WindowTest, SpinEditIsAOneCharacterRightAlignedField)
 {

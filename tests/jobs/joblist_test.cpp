@@ -3,6 +3,7 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "support/tempdir.h"
+#include "support/param_name.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Selections, JobListRemovalTest,
                                            RemovalCase{"All", {0, 1, 2, 3, 4}, {}},
                                            RemovalCase{"Nothing", {}, {0, 1, 2, 3, 4}},
                                            RemovalCase{"UnorderedWithRepeats", {4, 0, 4}, {1, 2, 3}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testsupport::ByName());
 
 TEST_F(JobListTest, RemovingFromAnEmptyListOrPastTheEnd)
 {

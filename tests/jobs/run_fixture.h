@@ -4,6 +4,7 @@
 #include "jobs/completion_bridge.h"
 #include "jobs/jobs_controller.h"
 #include "jobs/jobs_view.h"
+#include "support/environment.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
 
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -54,7 +54,7 @@ public:
     }
     void setCaption(const std::string& caption) override { captions.push_back(caption); }
     void setApplicationTitle(const std::string& title) override { titles.push_back(title); }
-    void setBusyCursor(bool busy) override { this->busy = busy; }
+    void setBusyCursor(bool on) override { busy = on; }
     int jobLimit() const override { return limit; }
     void showErrorBox(const std::string& title, const std::string& text) override
     {
@@ -92,7 +92,7 @@ protected:
         testsupport::installStandinTool(gameDir);
         gamedir::UTDir = gameDir;
         logFile = temp.path() + "standin.log";
-        setenv("MOSSVANE_STANDIN_LOG", logFile.c_str(), 1);
+        testsupport::setEnvironment("MOSSVANE_STANDIN_LOG", logFile);
         bridge = std::make_shared<jobs::CompletionBridge>();
         controller = std::make_unique<jobs::JobsController>(view, bridge);
         view.rowCount = [this] { return controller->jobList().count(); };
@@ -111,7 +111,7 @@ protected:
             bridge->runPendingFor(std::chrono::milliseconds(20));
         }
         controller.reset();
-        unsetenv("MOSSVANE_STANDIN_LOG");
+        testsupport::setEnvironment("MOSSVANE_STANDIN_LOG", std::nullopt);
         gamedir::UTDir.clear();
     }
 

@@ -4,6 +4,7 @@
 #include "support/inheritable_handle.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
+#include "support/param_name.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                  R"("C:\Program Files\UT\System\ucc.exe" compress "C:\My Maps\CTF Face.unr")"},
         TextCase{"BlankOnlyInTheFile", {R"(C:\UT\System\ucc.exe)", {"compress", "C:\\a b.u"}},
                  R"(C:\UT\System\ucc.exe compress "C:\a b.u")"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::ByName());
 
 TEST(CommandLineText, LongerThanAnyFixedBufferIsKeptWhole)
 {

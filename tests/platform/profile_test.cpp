@@ -133,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt, testing::Values(
     IntReadCase{"x5", 3}, IntReadCase{"X5", 3},
     // The profile reader trims blanks around a value before it is converted.
     IntReadCase{" 7", 7}, IntReadCase{"7 ", 7}, IntReadCase{"7 7", 3}, IntReadCase{"5.0", 3}),
-    [](const auto& info) { return testsupport::textName(info.param.stored); });
+    [](const auto& test) { return testsupport::textName(test.param.stored); });
 
 // --- Writing -----------------------------------------------------------------
 

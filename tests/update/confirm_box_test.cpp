@@ -3,6 +3,7 @@
 #include "update/version_check_qt.h"
 
 #include "update_server.h"
+#include "support/param_name.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -157,6 +158,6 @@ INSTANTIATE_TEST_SUITE_P(Box, Answers, testing::Values(
     AnswerCase{"No", [](QMessageBox* b) { click(b, "&No"); }, false},
     AnswerCase{"Esc", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
     AnswerCase{"Close", [](QMessageBox* b) { b->close(); }, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::ByName());
 
 } // namespace

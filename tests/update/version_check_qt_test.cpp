@@ -2,6 +2,7 @@
 #include "update/version_check_qt.h"
 
 #include "update_server.h"
+#include "support/param_name.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -203,6 +204,6 @@ INSTANTIATE_TEST_SUITE_P(Replies, HostileReplies, testing::Values(
     HostileCase{"Nuls", QByteArray(1 << 20, '\0'), 0, QStringList{}},
     HostileCase{"ClosedWithoutAWord", QByteArray(), 0, QStringList{}},
     HostileCase{"Binary", binary() + "\r\nhttp://127.0.0.1/\r\n0", 0, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::ByName());
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "update/version_check.h"
 
 #include "platform/error.h"
+#include "support/param_name.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Version, Replies, testing::Values(
     ReplyCase{"Markup", kHead + "<b>102</b>", std::nullopt, "'<b>102</b>' is not a valid integer value"},
     ReplyCase{"ErrorMarker", kHead + "[error]", std::nullopt},
     ReplyCase{"ErrorMarkerInCapitals", kHead + "[ERROR]", std::nullopt, "'[ERROR]' is not a valid integer value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::ByName());
 
 INSTANTIATE_TEST_SUITE_P(Shape, Replies, testing::Values(
     ReplyCase{"TrailingEmptyLine", kHead + "102\r\n\r\n", std::nullopt},
@@ -154,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Shape, Replies, testing::Values(
     ReplyCase{"NulEndsTheText", kHead + "102\0\r\n999"s, "102"},
     ReplyCase{"NulBeforeTheVersion", kHead + "\0" "102"s, std::nullopt,
               "'http://mossvane.test/get' is not a valid integer value"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::ByName());
 
 // ---- Hostile replies: nothing opened, nothing broken ---------------------
 
@@ -474,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(Failures, EndsWithoutFallback, testing::Values(
         v.cs_VerCheckConnect();
         EXPECT_EQ(clear(v, ErrorEvent::Send), 0);
     }, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testsupport::ByName());
 
 TEST_F(Check, EveryErrorCodeIsCleared)
 {

@@ -103,12 +103,17 @@ constexpr std::uint16_t kFirstRaw = kAfterLetters + 1;
 struct Table {
     std::array<Unit, kUnits> units{};
 
-    constexpr std::uint16_t letterWeight(char lower) const { return kFirstLetter + (lower - 'a'); }
+    constexpr Unit& unit(int id) { return units[static_cast<std::size_t>(id)]; }
+
+    constexpr std::uint16_t letterWeight(char lower) const
+    {
+        return static_cast<std::uint16_t>(kFirstLetter + (lower - 'a'));
+    }
 
     constexpr void one(int id, std::uint16_t primary, std::uint8_t accent = NoAccent, std::uint8_t form = Lower)
     {
-        units[id].count = 1;
-        units[id].elements[0] = Element{primary, accent, form};
+        unit(id).count = 1;
+        unit(id).elements[0] = Element{primary, accent, form};
     }
 
     constexpr void letter(int id, char base, std::uint8_t accent, bool upper)
@@ -126,15 +131,15 @@ struct Table {
 
     constexpr void two(int id, std::uint16_t first, std::uint16_t second, bool upper)
     {
-        units[id].count = 2;
-        units[id].elements[0] = Element{first, NoAccent, upper ? Upper : Lower};
-        units[id].elements[1] = Element{second, NoAccent, upper ? Upper : Lower};
+        unit(id).count = 2;
+        unit(id).elements[0] = Element{first, NoAccent, upper ? Upper : Lower};
+        unit(id).elements[1] = Element{second, NoAccent, upper ? Upper : Lower};
     }
 
     constexpr void special(int id, Special kind)
     {
-        units[id].count = 0;
-        units[id].special = kind;
+        unit(id).count = 0;
+        unit(id).special = kind;
     }
 
     constexpr Table()
@@ -144,7 +149,7 @@ struct Table {
         for (std::size_t i = 0; i < std::size(kDigits); ++i)
             one(kDigits[i], std::uint16_t(kFirstDigit + i));
         // The modifier circumflex is taken for "^" itself.
-        units[cp(0x88)] = units['^'];
+        unit(cp(0x88)) = unit('^');
         one(0xB9, kFirstDigit + 4, NoAccent, Superscript);
         one(0xB2, kFirstDigit + 5, NoAccent, Superscript);
         one(0xB3, kFirstDigit + 6, NoAccent, Superscript);
@@ -291,7 +296,7 @@ public:
             if (*p_ < 0x80) {
                 u = &kTable.units[*p_++];
             } else {
-                u = &kTable.units[decode(p_, end_)];
+                u = &kTable.units[static_cast<std::size_t>(decode(p_, end_))];
             }
             if (u->count == 0)
                 continue;
@@ -318,7 +323,7 @@ public:
     bool next(std::uint32_t &place, std::uint8_t &kind)
     {
         while (p_ != end_) {
-            const Unit &u = kTable.units[decode(p_, end_)];
+            const Unit &u = kTable.units[static_cast<std::size_t>(decode(p_, end_))];
             if (u.special != NotSpecial) {
                 place = place_;
                 kind = u.special;

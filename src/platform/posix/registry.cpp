@@ -24,7 +24,7 @@ void appendUtf8Char(std::u16string& out, std::string_view text, std::size_t& pos
 {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(pos);
-    int extra = 0;
+    std::size_t extra = 0;
     char32_t cp = 0;
     if (lead >= 0xC2 && lead <= 0xDF) {
         extra = 1;
@@ -37,7 +37,7 @@ void appendUtf8Char(std::u16string& out, std::string_view text, std::size_t& pos
         cp = lead & 0x07;
     }
     bool valid = extra > 0 && pos + extra < text.size();
-    for (int i = 1; valid && i <= extra; ++i) {
+    for (std::size_t i = 1; valid && i <= extra; ++i) {
         if ((byte(pos + i) & 0xC0) != 0x80)
             valid = false;
         else
