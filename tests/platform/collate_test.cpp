@@ -28,7 +28,7 @@ using List = std::vector<std::string>;
 
 int sign(int v) { return (v > 0) - (v < 0); }
 
-// The names of list that this platform can spell, in its own bytes.
+// The names of a list that this platform can spell, in its own bytes.
 List native(const List &list)
 {
     List result;

@@ -4,8 +4,8 @@ namespace testsupport {
 
 namespace {
 
-// 0x80..0x9F of Windows-1252; 0 where the code page has no character.
-constexpr char32_t kHighControls[32] = {
+// The characters of 0x80..0x9F in Windows-1252; 0 where it has none.
+constexpr char32_t kFrom0x80[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
@@ -16,7 +16,7 @@ std::optional<char> byteFor(char32_t cp)
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<char>(cp);
     for (unsigned i = 0; i < 32; ++i) {
-        if (kHighControls[i] != 0 && kHighControls[i] == cp)
+        if (kFrom0x80[i] != 0 && kFrom0x80[i] == cp)
             return static_cast<char>(0x80 + i);
     }
     return std::nullopt;
