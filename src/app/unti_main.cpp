@@ -2,7 +2,7 @@
 
 #include "app/artwork.h"
 #include "app/bevels.h"
-#include "app/bytes_qt.h"
+#include "controls/bytes_qt.h"
 #include "app/drivebox.h"
 #include "app/errorbox.h"
 #include "app/listviews.h"
