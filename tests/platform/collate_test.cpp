@@ -7,6 +7,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/filesystem.h"
+#include "support/environment.h"
 #include "support/tempdir.h"
 #include "support/wine.h"
 #include "support/windows1252.h"
@@ -234,6 +235,85 @@ TEST_F(CompareCaptions, IsAStrictTotalOrder)
             }
         }
 }
+
+// Many random names, sorted here by the Linux word sort and then checked by
+// the Windows build against lstrcmpA. scripts/test runs the Linux tests first
+// and hands the list over in the Wine prefix that both builds share.
+const char* const kHandOverName = "mossvane-caption-order.txt";
+
+#ifndef _WIN32
+TEST_F(CompareCaptions, RandomNamesSortedForTheWindowsCheck)
+{
+    const auto prefix = testsupport::environment("MOSSVANE_TEST_WINEPREFIX");
+    if (!prefix || prefix->empty())
+        GTEST_SKIP() << "MOSSVANE_TEST_WINEPREFIX is not set: scripts/test hands this list to the Windows build";
+
+    // Every character of Windows-1252 but the control characters: letters,
+    // digits, punctuation, accents, ligatures, dashes and quotes.
+    std::vector<std::string> alphabet;
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        if (byte == 0x7F)
+            continue;
+        if (const auto character = testsupport::fromWindows1252(std::string(1, static_cast<char>(byte))))
+            alphabet.push_back(*character);
+    }
+    // Plain letters and the signs that only break ties, more often, so that
+    // names meet at every level.
+    for (const char* common : {"a", "A", "b", "e", "E", "s", "-", "'", " ", "1"}) {
+        for (int i = 0; i < 6; ++i)
+            alphabet.emplace_back(common);
+    }
+
+    std::mt19937 random(20261221);
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+    std::uniform_int_distribution<int> length(1, 10);
+    List names;
+    for (int n = 0; n < 20000; ++n) {
+        std::string name;
+        for (int i = length(random); i > 0; --i)
+            name += alphabet[pick(random)];
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const std::string &a, const std::string &b) { return compareCaptions(a, b) < 0; });
+
+    // Distinct names never compare equal here, so the list has one order.
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (names[i - 1] != names[i])
+            ASSERT_LT(compareCaptions(names[i - 1], names[i]), 0) << names[i - 1] << " / " << names[i];
+    }
+
+    std::string handOver;
+    for (const std::string &name : names) {
+        const auto spelled = testsupport::toWindows1252(name);
+        ASSERT_TRUE(spelled) << name;
+        handOver += *spelled + "\n";
+    }
+    const std::string path = *prefix + "/drive_c/" + kHandOverName;
+    ASSERT_TRUE(platform::replaceFileAtomically(path, handOver)) << path;
+}
+#else
+TEST_F(CompareCaptions, RandomNamesSortedOnLinuxAreInTheOrderOfLstrcmpA)
+{
+    const std::string path = std::string("C:\\") + kHandOverName;
+    std::string content;
+    if (platform::readWholeFile(path, content) != platform::ReadResult::Ok)
+        GTEST_SKIP() << path << " is missing: scripts/test writes it in its Linux tests";
+    List names;
+    for (std::size_t start = 0, end; (end = content.find('\n', start)) != std::string::npos; start = end + 1)
+        names.push_back(content.substr(start, end - start));
+    ASSERT_GT(names.size(), 1000u);
+    int disagreements = 0;
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        if (testsupport::windowsCaptionOrder(names[i - 1], names[i]) > 0) {
+            ++disagreements;
+            if (disagreements <= 20)
+                ADD_FAILURE() << "lstrcmpA puts \"" << names[i] << "\" before \"" << names[i - 1] << "\"";
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+#endif
 
 struct FoldCase {
     const char *a;

@@ -10,6 +10,10 @@ namespace testsupport {
 // UTF-8 or holds a character that code page lacks.
 std::optional<std::string> toWindows1252(std::string_view utf8);
 
+// The UTF-8 spelling of Windows-1252 bytes; nullopt for a byte that the code
+// page leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D).
+std::optional<std::string> fromWindows1252(std::string_view bytes);
+
 // A name from a test table, written in UTF-8, as this platform's paths and
 // captions hold it: unchanged on Linux, in Windows-1252 (the ANSI code page
 // of an English Windows or Wine prefix) in the Windows build. nullopt when

@@ -17,6 +17,17 @@ bool runningUnderWine()
 #endif
 }
 
+int windowsCaptionOrder(const std::string& a, const std::string& b)
+{
+#ifdef _WIN32
+    return lstrcmpA(a.c_str(), b.c_str());
+#else
+    static_cast<void>(a);
+    static_cast<void>(b);
+    return 0;
+#endif
+}
+
 unsigned ansiCodePage()
 {
 #ifdef _WIN32

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace testsupport {
 
 // True when this Windows program runs under Wine rather than on Windows.
@@ -9,6 +11,10 @@ bool runningUnderWine();
 // The ANSI code page that 8-bit file names and lstrcmpA use (1252 in an
 // English Wine prefix). 0 in the Linux build.
 unsigned ansiCodePage();
+
+// lstrcmpA itself, without the tie-break that compareCaptions adds. 0 in the
+// Linux build.
+int windowsCaptionOrder(const std::string& a, const std::string& b);
 
 // Why a test of Unix file rights skips in the Windows build: fs::permissions
 // there only sets the read-only flag, which a folder ignores and which
