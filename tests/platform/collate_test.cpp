@@ -279,8 +279,9 @@ TEST_F(CompareCaptions, RandomNamesSortedForTheWindowsCheck)
 
     // Distinct names never compare equal here, so the list has one order.
     for (std::size_t i = 1; i < names.size(); ++i) {
-        if (names[i - 1] != names[i])
+        if (names[i - 1] != names[i]) {
             ASSERT_LT(compareCaptions(names[i - 1], names[i]), 0) << names[i - 1] << " / " << names[i];
+        }
     }
 
     std::string handOver;
