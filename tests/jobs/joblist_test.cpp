@@ -113,8 +113,13 @@ INSTANTIATE_TEST_SUITE_P(Spellings, JobListDuplicateTest,
                          ::testing::Values(CaseDuplicate{"Map.unr", "Map.unr"},
                                            CaseDuplicate{"Map.unr", "MAP.UNR"},
                                            CaseDuplicate{"map.unr", "mAp.UnR"},
+#ifdef _WIN32
+                                           // e acute in the system code page
+                                           CaseDuplicate{"caf\xe9.u", "CAF\xc9.U"}));
+#else
                                            // e acute, as the file system spells it (UTF-8)
                                            CaseDuplicate{"caf\xc3\xa9.u", "CAF\xc3\x89.U"}));
+#endif
 
 TEST_F(JobListTest, CaseDuplicatesWithinOneBatchKeepTheFirst)
 {
