@@ -398,10 +398,7 @@ TEST_F(CaseFolding, AgreesWithTheFileSystemOnLatin1)
             continue;
         testsupport::TempDir temp;
         ASSERT_EQ(temp.path().rfind("C:\\", 0), 0u) << temp.path();
-        // Made through the 8-bit API, as the program names files; the
-        // standard library's own conversion of 8-bit names is not the ANSI
-        // code page.
-        ASSERT_TRUE(platform::replaceFileAtomically(temp.path() + c.a, "x")) << c.a;
+        temp.file(c.a, "x");
         const bool onlyThere = std::find(foldedOnlyThere.begin(), foldedOnlyThere.end(),
                                          std::make_pair(c.a, c.b)) != foldedOnlyThere.end();
         EXPECT_EQ(platform::isFile(temp.path() + c.b), c.equal || onlyThere) << c.a << " / " << c.b;

@@ -1,6 +1,7 @@
 #include "support/tempdir.h"
 
 #include "platform/filesystem.h"
+#include "support/wine.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,27 +42,30 @@ TempDir::~TempDir()
     fs::remove_all(m_path, ec);
 }
 
+// The names are bytes as the program gives them to the file system, also
+// where std::filesystem would read them otherwise (see fileSystemPath).
 std::string TempDir::file(const std::string& relative, const std::string& content) const
 {
-    const fs::path full = fs::path(m_path) / relative;
-    fs::create_directories(full.parent_path());
-    std::ofstream out(full, std::ios::binary);
+    const std::string full = m_path + relative;
+    const fs::path native = fileSystemPath(full);
+    fs::create_directories(native.parent_path());
+    std::ofstream out(native, std::ios::binary);
     out << content;
     if (!out)
-        throw std::runtime_error("cannot write " + full.string());
-    return full.string();
+        throw std::runtime_error("cannot write " + full);
+    return full;
 }
 
 std::string TempDir::dir(const std::string& relative) const
 {
-    const fs::path full = fs::path(m_path) / relative;
-    fs::create_directories(full);
-    return platform::withSeparator(full.string());
+    const std::string full = m_path + relative;
+    fs::create_directories(fileSystemPath(full));
+    return platform::withSeparator(full);
 }
 
 std::string readFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fileSystemPath(path), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -17,6 +17,19 @@ bool runningUnderWine()
 #endif
 }
 
+std::filesystem::path fileSystemPath(const std::string& bytes)
+{
+#ifdef _WIN32
+    const int size = static_cast<int>(bytes.size());
+    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+    return std::filesystem::path(wide);
+#else
+    return std::filesystem::path(bytes);
+#endif
+}
+
 int windowsCaptionOrder(const std::string& a, const std::string& b)
 {
 #ifdef _WIN32

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace testsupport {
@@ -11,6 +12,12 @@ bool runningUnderWine();
 // The ANSI code page that 8-bit file names and lstrcmpA use (1252 in an
 // English Wine prefix). 0 in the Linux build.
 unsigned ansiCodePage();
+
+// A path of 8-bit bytes as the program's file functions name it, for
+// std::filesystem. On Windows through the ANSI code page, which MinGW's
+// std::filesystem does not use: it takes each byte as a Latin-1 character, so
+// that 0x80..0x9F (Windows-1252's dashes, quotes, Š, Œ, ...) name other files.
+std::filesystem::path fileSystemPath(const std::string& bytes);
 
 // lstrcmpA itself, without the tie-break that compareCaptions adds. 0 in the
 // Linux build.
