@@ -33,6 +33,8 @@ public:
     {
         app::writeSettings(m_settingsFile, {folder.gameDir(), limit});
         m_window = std::make_unique<Tfrm_UZ_main>(m_settingsFile);
+        // No question to the update server: a benchmark stays off the network.
+        m_window->tmr_VerCheck->stop();
         m_window->show();
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (gamedir::UTDir != folder.gameDir() && Clock::now() < deadline)
