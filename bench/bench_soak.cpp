@@ -70,6 +70,8 @@ struct Job {
     std::string path;
     std::string name;
     std::int64_t before = 0;
+    // Cancelled: how long after its launch its job button is clicked.
+    std::chrono::milliseconds clickAfter{0};
 };
 
 std::int64_t fileSize(const std::string& path)
@@ -149,7 +151,11 @@ private:
             case Kind::NoOutput: job.path = m_folder.package(i, "nooutput"); break;
             case Kind::Crash: job.path = m_folder.package(i, "crash"); break;
             case Kind::Hang: job.path = m_folder.package(i, "hang"); break;
-            case Kind::Cancelled: job.path = m_folder.package(i, "sleep=" + std::to_string(150 + m_random() % 150)); break;
+            case Kind::Cancelled:
+                job.path = m_folder.package(i, "sleep=" + std::to_string(150 + m_random() % 150));
+                // One in four at the first chance, which may come before its process exists.
+                job.clickAfter = std::chrono::milliseconds(m_random() % 4 == 0 ? 0 : 1 + m_random() % 60);
+                break;
             }
             job.before = fileSize(job.path);
             m_index[job.name] = m_jobs.size();
@@ -217,8 +223,7 @@ private:
                 controller.btn_tClick(slot);
                 m_clicked.insert(name);
                 ++m_clicks;
-            } else if (job.kind == Kind::Cancelled && !m_clicked.count(name)
-                       && age > std::chrono::milliseconds(m_random() % 60)) {
+            } else if (job.kind == Kind::Cancelled && !m_clicked.count(name) && age >= job.clickAfter) {
                 controller.btn_tClick(slot);
                 m_clicked.insert(name);
                 ++m_clicks;
@@ -315,6 +320,8 @@ private:
                 if (fileSize(uz) >= 0)
                     fault(what + " has [ERROR] but its .uz is still there");
                 ++m_outcomes["[ERROR]"];
+                if (job.kind == Kind::Cancelled && m_clicked.count(job.name))
+                    ++m_outcomes["click ended it"];
                 continue;
             }
             const std::int64_t size = fileSize(uz);
@@ -325,6 +332,8 @@ private:
             if (r.ratio != ratio)
                 fault(what + " shows the ratio '" + r.ratio + "' instead of '" + ratio + "'");
             ++m_outcomes["size"];
+            if (job.kind == Kind::Cancelled && m_clicked.count(job.name))
+                ++m_outcomes["click missed"];
         }
         m_outcomes["empty"] += static_cast<int>(m_byRow.size() - started.size());
 
@@ -345,10 +354,12 @@ private:
 
     void report(double seconds)
     {
-        std::printf("pass \"%s\": %.1f s, %zu launches, %d clicks on %zu jobs, %zu running at Abort all, "
-                    "rows: %d size, %d [ERROR], %d empty\n",
+        // A single early click misses when it comes before the process exists.
+        std::printf("pass \"%s\": %.1f s, %zu launches, %d clicks on %zu jobs (single clicks: %d ended their job, "
+                    "%d came too early), %zu running at Abort all, rows: %d size, %d [ERROR], %d empty\n",
                     m_passName.c_str(), seconds, m_launchOrder.size(), m_clicks, m_clicked.size(),
-                    m_runningAtAbort.size(), m_outcomes["size"], m_outcomes["[ERROR]"], m_outcomes["empty"]);
+                    m_outcomes["click ended it"], m_outcomes["click missed"], m_runningAtAbort.size(),
+                    m_outcomes["size"], m_outcomes["[ERROR]"], m_outcomes["empty"]);
         std::fflush(stdout);
         m_outcomes.clear();
         m_clicks = 0;
