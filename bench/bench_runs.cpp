@@ -7,8 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <numeric>
-#include <stdexcept>
 #include <thread>
 
 namespace {

@@ -12,10 +12,8 @@
 #include "bench_runs.h"
 
 #include <cinttypes>
-#include <cmath>
 #include <random>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include <sched.h>
@@ -122,6 +120,13 @@ private:
     void fault(const std::string& text) { m_faults.push_back(m_passName + ": " + text); }
 
     const jobs::JobRow& row(std::size_t i) const { return m_scheduler.controller->jobList().row(i); }
+    bool slotBusy(int slot) const { return m_scheduler.view.slotShown.at(static_cast<std::size_t>(slot - 1)); }
+    // The name of the file that the slot runs or ran last.
+    std::string slotFile(int slot) const
+    {
+        const auto& files = m_scheduler.controller->SlotFiles;
+        return bench::TimingJobsView::fileName(files.at(static_cast<std::size_t>(slot - 1)));
+    }
 
     void makeJobs()
     {
@@ -173,7 +178,7 @@ private:
             fault("launch of " + name + " with " + std::to_string(controller.RunningCount) + " running at limit "
                   + std::to_string(m_scheduler.view.jobLimit()));
         for (int s = 1; s < slot; ++s) {
-            if (!m_scheduler.view.slotShown.at(static_cast<std::size_t>(s - 1)))
+            if (!slotBusy(s))
                 fault("launch of " + name + " in slot " + std::to_string(slot) + " while slot " + std::to_string(s)
                       + " is free");
         }
@@ -213,9 +218,9 @@ private:
         auto& controller = *m_scheduler.controller;
         const auto now = Clock::now();
         for (int slot = 1; slot <= jobs::kSlotCount; ++slot) {
-            if (!m_scheduler.view.slotShown.at(static_cast<std::size_t>(slot - 1)))
+            if (!slotBusy(slot))
                 continue;
-            const std::string name = bench::TimingJobsView::fileName(controller.SlotFiles.at(static_cast<std::size_t>(slot - 1)));
+            const std::string name = slotFile(slot);
             const Job& job = m_jobs.at(m_index.at(name));
             const auto age = now - m_launchTime.at(name);
             if (job.kind == Kind::Hang && age > std::chrono::milliseconds(10)) {
@@ -253,7 +258,8 @@ private:
             const int busy = static_cast<int>(
                 std::count(m_scheduler.view.slotShown.begin(), m_scheduler.view.slotShown.end(), true));
             if (busy != controller.RunningCount)
-                fault(std::to_string(busy) + " busy slots with RunningCount " + std::to_string(controller.RunningCount));
+                fault(std::to_string(busy) + " busy slots with RunningCount "
+                      + std::to_string(controller.RunningCount));
             if (!controller.isRunning())
                 break;
             if (controller.FinishedCount / 20 != lastFinished / 20)
@@ -261,8 +267,8 @@ private:
             lastFinished = controller.FinishedCount;
             if (abortAt >= 0 && !m_aborted && controller.FinishedCount >= abortAt) {
                 for (int slot = 1; slot <= jobs::kSlotCount; ++slot) {
-                    if (m_scheduler.view.slotShown.at(static_cast<std::size_t>(slot - 1)))
-                        m_runningAtAbort.insert(bench::TimingJobsView::fileName(controller.SlotFiles.at(static_cast<std::size_t>(slot - 1))));
+                    if (slotBusy(slot))
+                        m_runningAtAbort.insert(slotFile(slot));
                 }
                 controller.btn_AbortClick();
                 m_aborted = true;
