@@ -326,7 +326,7 @@ private:
                 if (fileSize(uz) >= 0)
                     fault(what + " has [ERROR] but its .uz is still there");
                 ++m_outcomes["[ERROR]"];
-                if (job.kind == Kind::Cancelled && m_clicked.count(job.name))
+                if (toolStarts && job.kind == Kind::Cancelled && m_clicked.count(job.name))
                     ++m_outcomes["click ended it"];
                 continue;
             }
