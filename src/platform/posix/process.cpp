@@ -84,6 +84,15 @@ std::vector<std::string> argumentVector(const CommandLine& command)
     return argv;
 }
 
+int closeTheRest(posix_spawn_file_actions_t& actions)
+{
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+    return ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+#else
+#error "posix_spawn_file_actions_addclosefrom_np (glibc 2.34) is needed to keep descriptors from the tool"
+#endif
+}
+
 class SpawnSettings {
 public:
     SpawnSettings()
@@ -92,22 +101,22 @@ public:
         m_ok = ::posix_spawnattr_init(&m_attr) == 0 && m_ok;
         if (!m_ok)
             return;
-        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
-            m_ok = ::posix_spawn_file_actions_addopen(&m_actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0) == 0 && m_ok;
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
+        const auto check = [this](int result) { m_ok = m_ok && result == 0; };
+        check(::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
+        check(::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
+        check(::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
         // Descriptors the program opened without O_CLOEXEC stay with us.
-        m_ok = ::posix_spawn_file_actions_addclosefrom_np(&m_actions, STDERR_FILENO + 1) == 0 && m_ok;
-#endif
+        check(closeTheRest(m_actions));
         sigset_t none;
         sigemptyset(&none);
         sigset_t defaults;
         sigemptyset(&defaults);
         for (const int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
             sigaddset(&defaults, sig);
-        m_ok = ::posix_spawnattr_setsigmask(&m_attr, &none) == 0 && m_ok;
-        m_ok = ::posix_spawnattr_setsigdefault(&m_attr, &defaults) == 0 && m_ok;
-        m_ok = ::posix_spawnattr_setpgroup(&m_attr, 0) == 0 && m_ok;
-        m_ok = ::posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0 && m_ok;
+        check(::posix_spawnattr_setsigmask(&m_attr, &none));
+        check(::posix_spawnattr_setsigdefault(&m_attr, &defaults));
+        check(::posix_spawnattr_setpgroup(&m_attr, 0));
+        check(::posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     }
     ~SpawnSettings()
     {
