@@ -6,7 +6,9 @@
 //   write      write the output also when failing
 //   nooutput   write nothing (with exit 0 unless exit=N says otherwise)
 //   sleep=MS   take MS milliseconds before ending
-//   hang       never end
+//   hang       not end until killed (after ten minutes it gives up with
+//              exit code 9, so that a test that fails half-way leaves no
+//              tool behind for long)
 //   crash      die by a signal (abort)
 // When MOSSVANE_STANDIN_LOG names a file, "start <file>" and "end <file>"
 // lines are appended to it, so tests can see the order and overlap of runs.
@@ -108,8 +110,11 @@ int main(int argc, char** argv)
 
     if (b.sleepMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(b.sleepMs));
-    while (b.hang)
-        std::this_thread::sleep_for(std::chrono::hours(1));
+    if (b.hang) {
+        std::this_thread::sleep_for(std::chrono::minutes(10));
+        log("end", file);
+        return 9;
+    }
     if (b.crash)
         std::abort();
     if (b.write && !compressTo(content, file + ".uz")) {
