@@ -109,17 +109,19 @@ TEST_P(JobListDuplicateTest, FirstCaptionAndSizeStay)
     EXPECT_EQ(list.find(tmp.path() + GetParam().again), 0u);
 }
 
+// e acute, as the file system spells it: in the system code page on Windows,
+// in UTF-8 elsewhere.
+#ifdef _WIN32
+const CaseDuplicate kAccented{"caf\xe9.u", "CAF\xc9.U"};
+#else
+const CaseDuplicate kAccented{"caf\xc3\xa9.u", "CAF\xc3\x89.U"};
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Spellings, JobListDuplicateTest,
                          ::testing::Values(CaseDuplicate{"Map.unr", "Map.unr"},
                                            CaseDuplicate{"Map.unr", "MAP.UNR"},
                                            CaseDuplicate{"map.unr", "mAp.UnR"},
-#ifdef _WIN32
-                                           // e acute in the system code page
-                                           CaseDuplicate{"caf\xe9.u", "CAF\xc9.U"}));
-#else
-                                           // e acute, as the file system spells it (UTF-8)
-                                           CaseDuplicate{"caf\xc3\xa9.u", "CAF\xc3\x89.U"}));
-#endif
+                                           kAccented));
 
 TEST_F(JobListTest, CaseDuplicatesWithinOneBatchKeepTheFirst)
 {
