@@ -27,20 +27,23 @@ using platform::equalsIgnoringCase;
 
 using List = std::vector<std::string>;
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v)
+{
+    return (v > 0) - (v < 0);
+}
 
 // The names of a list that this platform can spell, in its own bytes.
-List native(const List &list)
+List native(const List& list)
 {
     List result;
-    for (const std::string &name : list) {
+    for (const std::string& name : list) {
         if (auto spelled = testsupport::nativeName(name))
             result.push_back(*spelled);
     }
     return result;
 }
 
-const std::vector<List> &writtenLists()
+const std::vector<List>& writtenLists()
 {
     static const std::vector<List> lists = {
         // The documented examples.
@@ -48,29 +51,29 @@ const std::vector<List> &writtenLists()
         {"coop", "co-op", "coopa"},
         {"its", "it's"},
         {"x.unr", "-x.unr", "z.unr"},
-        {".u", "[..]", "[_backup]", "[1999]", "[Maps]", "_x.unr", "1.unr", "10.unr", "2.unr", "a b.unr",
-         "a_b.unr", "ab.unr"},
+        {".u", "[..]", "[_backup]", "[1999]", "[Maps]", "_x.unr", "1.unr", "10.unr", "2.unr", "a b.unr", "a_b.unr",
+         "ab.unr"},
 
         // Blank and punctuation, then digits, then letters with lower case first.
-        {" x", "!x", "\"x", "#x", "$x", "%x", "&x", "(x", ")x", "*x", ",x", ".x", "/x", ":x", ";x", "?x",
-         "@x", "[x", "\\x", "]x", "^x", "_x", "`x", "{x", "|x", "}x", "~x", "+x", "<x", "=x", ">x", "0x",
-         "1x", "2x", "3x", "4x", "5x", "6x", "7x", "8x", "9x", "ax", "Ax", "bx", "Bx", "mx", "Mx", "wx",
-         "Wx", "'x", "-x", "xx", "Xx", "yx", "Yx", "zx", "Zx"},
+        {" x", "!x", "\"x", "#x",  "$x", "%x", "&x", "(x", ")x", "*x", ",x", ".x", "/x", ":x", ";x",
+         "?x", "@x", "[x",  "\\x", "]x", "^x", "_x", "`x", "{x", "|x", "}x", "~x", "+x", "<x", "=x",
+         ">x", "0x", "1x",  "2x",  "3x", "4x", "5x", "6x", "7x", "8x", "9x", "ax", "Ax", "bx", "Bx",
+         "mx", "Mx", "wx",  "Wx",  "'x", "-x", "xx", "Xx", "yx", "Yx", "zx", "Zx"},
         // Latin-1 and Windows-1252 signs among the ASCII ones.
-        {" x", "\u00A0x", "\tx", "!x", "^x", "_x", "~x", "¡x", "¦x", "¨x", "¯x", "´x", "¸x", "¿x", "˜x",
-         "‘x", "’x", "‚x", "“x", "”x", "„x", "‹x", "›x", "¢x", "£x", "¤x", "¥x", "€x", "+x", "<x", "=x",
-         ">x", "±x", "«x", "»x", "×x", "÷x", "§x", "©x", "¬x", "®x", "°x", "µx", "¶x", "·x", "…x", "†x",
-         "‡x", "•x", "‰x", "0x", "¼x", "½x", "¾x", "1x", "¹x", "2x", "²x", "3x", "³x", "4x"},
+        {" x", "\u00A0x", "\tx", "!x", "^x", "_x", "~x", "¡x", "¦x", "¨x", "¯x", "´x", "¸x", "¿x", "˜x", "‘x",
+         "’x", "‚x",      "“x",  "”x", "„x", "‹x", "›x", "¢x", "£x", "¤x", "¥x", "€x", "+x", "<x", "=x", ">x",
+         "±x", "«x",      "»x",  "×x", "÷x", "§x", "©x", "¬x", "®x", "°x", "µx", "¶x", "·x", "…x", "†x", "‡x",
+         "•x", "‰x",      "0x",  "¼x", "½x", "¾x", "1x", "¹x", "2x", "²x", "3x", "³x", "4x"},
         {"¼", "½", "¾", "1", "1/2", "1/4", "14", "2", "3", "3/4"},
 
         // An accented letter is its base letter first; accents decide before case.
         {"ax", "Ax", "ªx", "áx", "Áx", "àx", "Àx", "âx", "Âx", "äx", "Äx", "ãx", "Ãx", "åx", "Åx", "bx"},
-        {"cx", "Cx", "çx", "Çx", "dx", "Dx", "ðx", "Ðx", "ex", "Ex", "éx", "Éx", "èx", "Èx", "êx", "Êx",
-         "ëx", "Ëx", "fx", "Fx", "ƒx", "gx"},
+        {"cx", "Cx", "çx", "Çx", "dx", "Dx", "ðx", "Ðx", "ex", "Ex", "éx",
+         "Éx", "èx", "Èx", "êx", "Êx", "ëx", "Ëx", "fx", "Fx", "ƒx", "gx"},
         {"ix", "Ix", "íx", "Íx", "ìx", "Ìx", "îx", "Îx", "ïx", "Ïx", "jx", "nx", "Nx", "ñx", "Ñx", "ox"},
         {"ox", "Ox", "ºx", "óx", "Óx", "òx", "Òx", "ôx", "Ôx", "öx", "Öx", "õx", "Õx", "øx", "Øx", "px"},
-        {"rx", "ßx", "sx", "Sx", "šx", "Šx", "þx", "Þx", "tx", "Tx", "™x", "ux", "Ux", "úx", "Úx", "ùx",
-         "Ùx", "ûx", "Ûx", "üx", "Üx", "vx"},
+        {"rx", "ßx", "sx", "Sx", "šx", "Šx", "þx", "Þx", "tx", "Tx", "™x",
+         "ux", "Ux", "úx", "Úx", "ùx", "Ùx", "ûx", "Ûx", "üx", "Üx", "vx"},
         {"xx", "yx", "Yx", "ýx", "Ýx", "ÿx", "Ÿx", "zx", "Zx", "žx", "Žx"},
         {"1", "¹", "2", "²", "3", "³", "a", "A", "ª", "ax", "d", "D", "ð", "dx", "o", "O", "º", "ø", "ox"},
         {"a", "a-áb", "ab", "a-b", "aB", "a'B", "A-b", "áb", "á-b", "-áb", "Áb"},
@@ -88,40 +91,88 @@ const std::vector<List> &writtenLists()
 
         // Hyphens, apostrophes and dashes decide last: one further right sorts
         // first, at the same place apostrophe, hyphen, en dash, em dash.
-        {"ab", "ab'", "ab-", "a'b", "a'-b", "a-b", "a-'b", "a--b", "a–b", "a—b", "'ab", "-ab", "-a-b",
-         "--ab", "–ab", "aB", "a-B", "-aB", "Ab", "A-b"},
+        {"ab",  "ab'", "ab-",  "a'b",  "a'-b", "a-b", "a-'b", "a--b", "a–b", "a—b",
+         "'ab", "-ab", "-a-b", "--ab", "–ab",  "aB",  "a-B",  "-aB",  "Ab",  "A-b"},
         {"abc", "abc-", "ab-c", "ab-c-", "a-bc", "a-b-c", "abC", "ab-C", "Abc", "A-bc", "abd", "a-bd"},
         {"ab-c", "a'bc", "a'b-c", "a-bc-", "a-b'c"},
         {"", "'", "-", "--", " ", " -", "- ", "a", "-a"},
         {" ab", "a", "a ", "a  b", "a b", "a.b", "a_b", "ab", "ab "},
         // Control characters weigh only as tie-breakers, before the apostrophe.
-        {"a b", "a\tb", "a!b", "ab", "a\x01" "b", "a\x1f" "b", "a\x7f" "b"},
+        {"a b", "a\tb", "a!b", "ab",
+         "a\x01"
+         "b",
+         "a\x1f"
+         "b",
+         "a\x7f"
+         "b"},
         {"\x01", "—"},
         {"\x01X", "'X"},
 
         // Typical game folders.
-        {"[..]", "[_old]", "[maps]", "[Maps]", "[Music]", "[System]", "[Textures]", "Ambient.uax",
-         "AS-Frigate.unr", "Botpack.int", "Botpack.u", "BotPack.u", "Core.u", "CTF-Coret.unr", "CTF-face.unr",
-         "CTF-Face.unr", "CTF-Face][.unr", "CTF-FaceSE.unr", "CTFM-Face.unr", "DM-Curse.unr", "DM-Curse][.unr",
-         "DM-CurseII.unr", "DM-Deck16.unr", "DM-deck16][.unr", "DM-Deck16][.unr", "DM-Deck16][-fix.unr",
-         "DM-Deck17.unr", "DM-Morpheus 2.unr", "DM-Morpheus(2).unr", "DM-Morpheus.unr", "DM-Morpheus.unr.uz",
-         "DM-Morpheus.uz", "DM-Morpheus[2].unr", "DM-Morpheus_v2.unr", "DM-Morpheus2.unr", "DM-Morpheus-v2.unr",
-         "DOM-Cinder.unr", "Engine.u", "mech8.umx", "Mech8.umx", "Soldier.utx", "SoldierSkins.utx",
-         "Soldier-Skins.utx", "UnrealI.u", "UnrealShare.u", "x.unr", "X.unr"},
+        {"[..]",
+         "[_old]",
+         "[maps]",
+         "[Maps]",
+         "[Music]",
+         "[System]",
+         "[Textures]",
+         "Ambient.uax",
+         "AS-Frigate.unr",
+         "Botpack.int",
+         "Botpack.u",
+         "BotPack.u",
+         "Core.u",
+         "CTF-Coret.unr",
+         "CTF-face.unr",
+         "CTF-Face.unr",
+         "CTF-Face][.unr",
+         "CTF-FaceSE.unr",
+         "CTFM-Face.unr",
+         "DM-Curse.unr",
+         "DM-Curse][.unr",
+         "DM-CurseII.unr",
+         "DM-Deck16.unr",
+         "DM-deck16][.unr",
+         "DM-Deck16][.unr",
+         "DM-Deck16][-fix.unr",
+         "DM-Deck17.unr",
+         "DM-Morpheus 2.unr",
+         "DM-Morpheus(2).unr",
+         "DM-Morpheus.unr",
+         "DM-Morpheus.unr.uz",
+         "DM-Morpheus.uz",
+         "DM-Morpheus[2].unr",
+         "DM-Morpheus_v2.unr",
+         "DM-Morpheus2.unr",
+         "DM-Morpheus-v2.unr",
+         "DOM-Cinder.unr",
+         "Engine.u",
+         "mech8.umx",
+         "Mech8.umx",
+         "Soldier.utx",
+         "SoldierSkins.utx",
+         "Soldier-Skins.utx",
+         "UnrealI.u",
+         "UnrealShare.u",
+         "x.unr",
+         "X.unr"},
 
         // Other characters and bytes that are not UTF-8 sort after the letters by
         // their bytes.
         {"zz", "Zz", "\xC3(", "Ā", "Ω", "\xE2\x80", "中", "\xF0\x9F\x98\x80", "\xFF"},
-        {"é", "zz", "\xC3", "\xC3" "a", "\xC3\xC3\xA9"},
+        {"é", "zz", "\xC3",
+         "\xC3"
+         "a",
+         "\xC3\xC3\xA9"},
     };
     return lists;
 }
 
-const std::vector<List> &ascendingLists()
+const std::vector<List>& ascendingLists()
 {
     static const std::vector<List> lists = [] {
         std::vector<List> result;
-        for (const List &list : writtenLists())
+        for (const List& list : writtenLists())
             result.push_back(native(list));
         return result;
     }();
@@ -146,7 +197,7 @@ using CaseFolding = CodePage;
 
 TEST_F(CompareCaptions, ListsAreAscending)
 {
-    for (const List &list : ascendingLists()) {
+    for (const List& list : ascendingLists()) {
         for (std::size_t i = 0; i < list.size(); ++i) {
             EXPECT_EQ(compareCaptions(list[i], list[i]), 0) << list[i];
             for (std::size_t j = i + 1; j < list.size(); ++j) {
@@ -160,11 +211,11 @@ TEST_F(CompareCaptions, ListsAreAscending)
 TEST_F(CompareCaptions, SortingRestoresEachList)
 {
     std::mt19937 random(1999);
-    for (const List &list : ascendingLists()) {
+    for (const List& list : ascendingLists()) {
         List shuffled = list;
         std::shuffle(shuffled.begin(), shuffled.end(), random);
         std::sort(shuffled.begin(), shuffled.end(),
-                  [](const std::string &a, const std::string &b) { return compareCaptions(a, b) < 0; });
+                  [](const std::string& a, const std::string& b) { return compareCaptions(a, b) < 0; });
         EXPECT_EQ(shuffled, list);
     }
 }
@@ -174,22 +225,22 @@ TEST_F(CompareCaptions, SortingRestoresEachList)
 TEST_F(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
 {
     const std::vector<std::pair<std::string, std::string>> ties = {
-        {"ae", "æ"}, {"aeb", "æb"}, {"ss", "ß"}, {"th", "þ"}, {"oe", "œ"}, {"OE", "Œ"},
-        {"ab", "a\u00ADb"}, {"^x", "ˆx"}, {"DM-\u00ADx", "DM-x"},
+        {"ae", "æ"},  {"aeb", "æb"},          {"ss", "ß"}, {"th", "þ"}, {"oe", "œ"}, {"OE", "Œ"}, {"ab", "a\u00ADb"},
+        {"^x", "ˆx"}, {"DM-\u00ADx", "DM-x"},
     };
     List others;
-    for (const List &list : ascendingLists())
+    for (const List& list : ascendingLists())
         others.insert(others.end(), list.begin(), list.end());
-    for (const auto &[writtenX, writtenY] : ties) {
+    for (const auto& [writtenX, writtenY] : ties) {
         const auto nativeX = testsupport::nativeName(writtenX);
         const auto nativeY = testsupport::nativeName(writtenY);
         ASSERT_TRUE(nativeX && nativeY) << writtenX << " / " << writtenY;
-        const std::string &x = *nativeX;
-        const std::string &y = *nativeY;
+        const std::string& x = *nativeX;
+        const std::string& y = *nativeY;
         const int xy = compareCaptions(x, y);
         EXPECT_NE(xy, 0) << x << " / " << y;
         EXPECT_EQ(sign(xy), -sign(compareCaptions(y, x))) << x << " / " << y;
-        for (const std::string &z : others) {
+        for (const std::string& z : others) {
             if (z == x || z == y)
                 continue;
             EXPECT_EQ(sign(compareCaptions(x, z)), sign(compareCaptions(y, z))) << x << " / " << y << " vs " << z;
@@ -200,9 +251,9 @@ TEST_F(CompareCaptions, EqualForWindowsStillOrderedAndAdjacent)
 TEST_F(CompareCaptions, IsAStrictTotalOrder)
 {
     List names;
-    for (const List &list : ascendingLists())
+    for (const List& list : ascendingLists())
         names.insert(names.end(), list.begin(), list.end());
-    for (const char *extra : {"æ", "ae", "a\u00ADb", "ˆ", "^", "\xC3", "\xC3\x80", "\xE2\x80\x93", "a\x01", "a\x7f"}) {
+    for (const char* extra : {"æ", "ae", "a\u00ADb", "ˆ", "^", "\xC3", "\xC3\x80", "\xE2\x80\x93", "a\x01", "a\x7f"}) {
         if (auto spelled = testsupport::nativeName(extra))
             names.push_back(*spelled);
     }
@@ -275,7 +326,7 @@ TEST_F(CompareCaptions, RandomNamesSortedForTheWindowsCheck)
         names.push_back(name);
     }
     std::sort(names.begin(), names.end(),
-              [](const std::string &a, const std::string &b) { return compareCaptions(a, b) < 0; });
+              [](const std::string& a, const std::string& b) { return compareCaptions(a, b) < 0; });
 
     // Distinct names never compare equal here, so the list has one order.
     for (std::size_t i = 1; i < names.size(); ++i) {
@@ -285,7 +336,7 @@ TEST_F(CompareCaptions, RandomNamesSortedForTheWindowsCheck)
     }
 
     std::string handOver;
-    for (const std::string &name : names) {
+    for (const std::string& name : names) {
         const auto spelled = testsupport::toWindows1252(name);
         ASSERT_TRUE(spelled) << name;
         handOver += *spelled + "\n";
@@ -317,10 +368,16 @@ TEST_F(CompareCaptions, RandomNamesSortedOnLinuxAreInTheOrderOfLstrcmpA)
 #endif
 
 struct FoldCase {
-    const char *a;
-    const char *b;
+    const char* a;
+    const char* b;
     bool equal;
 };
+
+#ifdef _WIN32
+constexpr bool kWindows1252Folds = true;
+#else
+constexpr bool kWindows1252Folds = false;
+#endif
 
 const FoldCase kFoldCases[] = {
     {"", "", true},
@@ -337,13 +394,15 @@ const FoldCase kFoldCases[] = {
     {"@[\\]^_", "`{|}~\x7f", false},
     {"×", "÷", false},
     {"\xC3\x90", "\xC3\xB0", true},
-    // ß and ÿ have no capital in Latin-1; the capitals of other scripts and
-    // of Windows-1252 (Ÿ, Š, Œ) do not fold.
+    // ß has no capital; the capitals of other scripts do not fold. Those
+    // that Windows-1252 adds (Ÿ, Š, Œ, Ž) fold in the Windows build, as its
+    // file system folds them; UTF-8 spells them beyond Latin-1, so not here.
     {"ß", "ss", false},
     {"ß", "SS", false},
-    {"ÿ", "Ÿ", false},
-    {"š", "Š", false},
-    {"œ", "Œ", false},
+    {"ÿ", "Ÿ", kWindows1252Folds},
+    {"š", "Š", kWindows1252Folds},
+    {"œ", "Œ", kWindows1252Folds},
+    {"ž", "Ž", kWindows1252Folds},
     {"ā", "Ā", false},
     // Bytes that do not spell a Latin-1 capital stay as they are.
     {"\xC0", "\xE0", false},
@@ -363,7 +422,7 @@ struct NativeFoldCase {
 std::vector<NativeFoldCase> nativeFoldCases()
 {
     std::vector<NativeFoldCase> cases;
-    for (const FoldCase &c : kFoldCases) {
+    for (const FoldCase& c : kFoldCases) {
         const auto a = testsupport::nativeName(c.a);
         const auto b = testsupport::nativeName(c.b);
         if (a && b)
@@ -374,7 +433,7 @@ std::vector<NativeFoldCase> nativeFoldCases()
 
 TEST_F(CaseFolding, EqualsIgnoringCaseAndKeysAgree)
 {
-    for (const NativeFoldCase &c : nativeFoldCases()) {
+    for (const NativeFoldCase& c : nativeFoldCases()) {
         EXPECT_EQ(equalsIgnoringCase(c.a, c.b), c.equal) << c.a << " / " << c.b;
         EXPECT_EQ(equalsIgnoringCase(c.b, c.a), c.equal) << c.b << " / " << c.a;
         EXPECT_EQ(caseFoldKey(c.a) == caseFoldKey(c.b), c.equal) << c.a << " / " << c.b;
@@ -383,41 +442,36 @@ TEST_F(CaseFolding, EqualsIgnoringCaseAndKeysAgree)
 
 #ifdef _WIN32
 // The file system of drive C: (a folder of the Wine prefix under scripts/test)
-// finds a file by another spelling exactly when the two are equal here, but
-// for the letters that Windows-1252 adds to Latin-1: it folds those, the
-// caption rule does not.
-TEST_F(CaseFolding, AgreesWithTheFileSystemOnLatin1)
+// finds a file by another spelling exactly when the two are equal here.
+TEST_F(CaseFolding, AgreesWithTheFileSystem)
 {
-    const std::vector<std::pair<std::string, std::string>> foldedOnlyThere = {
-        {"\xFF", "\x9F"}, {"\x9A", "\x8A"}, {"\x9C", "\x8C"}};
-    const auto fileName = [](const std::string &name) {
+    const auto fileName = [](const std::string& name) {
         return !name.empty() && name.find_first_of("\\/:*?\"<>|\x7f") == std::string::npos;
     };
-    for (const NativeFoldCase &c : nativeFoldCases()) {
+    for (const NativeFoldCase& c : nativeFoldCases()) {
         if (!fileName(c.a) || !fileName(c.b))
             continue;
         testsupport::TempDir temp;
         ASSERT_EQ(temp.path().rfind("C:\\", 0), 0u) << temp.path();
         temp.file(c.a, "x");
-        const bool onlyThere = std::find(foldedOnlyThere.begin(), foldedOnlyThere.end(),
-                                         std::make_pair(c.a, c.b)) != foldedOnlyThere.end();
-        EXPECT_EQ(platform::isFile(temp.path() + c.b), c.equal || onlyThere) << c.a << " / " << c.b;
+        EXPECT_EQ(platform::isFile(temp.path() + c.b), c.equal) << c.a << " / " << c.b;
     }
 }
 #endif
 
 TEST_F(CaseFolding, KeyIsTheLowerCaseText)
 {
-    const std::pair<const char *, const char *> keys[] = {
-        {"DM-Deck16][.UNR", "dm-deck16][.unr"}, {"ÀÞ×ß Ÿ", "àþ×ß Ÿ"}, {"\xC3\xC3\x80Z", "\xC3\xC3\xA0z"}};
-    for (const auto &[text, key] : keys) {
+    const std::pair<const char*, const char*> keys[] = {{"DM-Deck16][.UNR", "dm-deck16][.unr"},
+                                                        {"ÀÞ×ß", "àþ×ß"},
+                                                        {"\xC3\xC3\x80Z", "\xC3\xC3\xA0z"}};
+    for (const auto& [text, key] : keys) {
         const auto nativeText = testsupport::nativeName(text);
         if (nativeText) {
             EXPECT_EQ(caseFoldKey(*nativeText), *testsupport::nativeName(key));
         }
     }
     // A key is its own key, so keys can be looked up again.
-    for (const NativeFoldCase &c : nativeFoldCases())
+    for (const NativeFoldCase& c : nativeFoldCases())
         EXPECT_EQ(caseFoldKey(caseFoldKey(c.a)), caseFoldKey(c.a)) << c.a;
 }
 
@@ -426,8 +480,8 @@ TEST_F(CaseFolding, KeyIsTheLowerCaseText)
 TEST_F(CaseFolding, CaseVariantsSortTogether)
 {
     const List names = {"dm-deck16.unr", "DM-Deck16.unr", "DM-DECK16.UNR", "DM-Deck17.unr", "dm-deck16][.unr"};
-    for (const std::string &a : names)
-        for (const std::string &b : names)
+    for (const std::string& a : names)
+        for (const std::string& b : names)
             EXPECT_EQ(equalsIgnoringCase(a, b), caseFoldKey(a) == caseFoldKey(b)) << a << " / " << b;
     EXPECT_TRUE(equalsIgnoringCase(names[0], names[2]));
     EXPECT_LT(compareCaptions(names[0], names[1]), 0);
