@@ -49,7 +49,8 @@ private:
         fs::create_directory(root);
         m_dir = platform::withSeparator(root.string());
 
-        static constexpr std::array<const char*, 8> kPrefixes{"DM-", "CTF-", "AS-", "DOM-", "Tex", "Music", "Sounds", "Mod_"};
+        static constexpr std::array<const char*, 8> kPrefixes{"DM-", "CTF-",  "AS-",    "DOM-",
+                                                              "Tex", "Music", "Sounds", "Mod_"};
         static constexpr std::array<const char*, 6> kExtensions{".unr", ".utx", ".umx", ".uax", ".u", ".int"};
         std::mt19937 random(7);
         for (int i = 0; i < kFileCount; ++i) {

@@ -12,9 +12,9 @@
 namespace {
 
 using bench::Clock;
-using bench::millisecondsBetween;
 using bench::kJobMilliseconds;
 using bench::kScalingJobs;
+using bench::millisecondsBetween;
 using bench::ScalingFolder;
 
 // Launch to handled completion of each job, less the tool's own 50 ms: the

@@ -267,8 +267,7 @@ inline std::vector<int> zombieChildren()
             continue;
         char state = 0;
         int parent = 0;
-        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid()
-            && state == 'Z')
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid() && state == 'Z')
             found.push_back(pid);
     }
     return found;
@@ -314,7 +313,6 @@ inline bool waitForProcesses(const std::string& folder, std::size_t count, std::
     }
     return true;
 }
-
 
 // ---- The scaling run -------------------------------------------------------
 

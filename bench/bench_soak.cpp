@@ -26,17 +26,17 @@ using bench::Clock;
 constexpr int kJobs = 500;
 
 enum class Kind {
-    Compress,   // compresses at once
-    Sleep,      // compresses after a while
-    Empty,      // an empty file: compresses, no ratio
-    Plain,      // content the tool does not read as words: compresses
-    Exit,       // fails with a code, writes nothing
-    ExitWrite,  // fails with a code after writing its output
-    StaleFail,  // fails, and a .uz from before the run lies beside it
-    NoOutput,   // exit 0 without output
-    Crash,      // dies by a signal
-    Hang,       // never ends: its job button is clicked until it does
-    Cancelled,  // takes a while; its job button is clicked once, early
+    Compress,  // compresses at once
+    Sleep,     // compresses after a while
+    Empty,     // an empty file: compresses, no ratio
+    Plain,     // content the tool does not read as words: compresses
+    Exit,      // fails with a code, writes nothing
+    ExitWrite, // fails with a code after writing its output
+    StaleFail, // fails, and a .uz from before the run lies beside it
+    NoOutput,  // exit 0 without output
+    Crash,     // dies by a signal
+    Hang,      // never ends: its job button is clicked until it does
+    Cancelled, // takes a while; its job button is clicked once, early
 };
 
 const char* kindName(Kind kind)
@@ -132,10 +132,10 @@ private:
     {
         // Weights of the kinds: mostly work that succeeds, a fault in about
         // every third job.
-        const std::vector<std::pair<Kind, int>> weights{
-            {Kind::Compress, 30}, {Kind::Sleep, 25}, {Kind::Empty, 2}, {Kind::Plain, 3},
-            {Kind::Exit, 8}, {Kind::ExitWrite, 5}, {Kind::StaleFail, 4}, {Kind::NoOutput, 6},
-            {Kind::Crash, 5}, {Kind::Hang, 6}, {Kind::Cancelled, 6}};
+        const std::vector<std::pair<Kind, int>> weights{{Kind::Compress, 30}, {Kind::Sleep, 25},   {Kind::Empty, 2},
+                                                        {Kind::Plain, 3},     {Kind::Exit, 8},     {Kind::ExitWrite, 5},
+                                                        {Kind::StaleFail, 4}, {Kind::NoOutput, 6}, {Kind::Crash, 5},
+                                                        {Kind::Hang, 6},      {Kind::Cancelled, 6}};
         std::vector<int> w;
         for (const auto& entry : weights)
             w.push_back(entry.second);

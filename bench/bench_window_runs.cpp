@@ -28,8 +28,7 @@ using bench::millisecondsBetween;
 // past its first listing.
 class RunWindow {
 public:
-    RunWindow(const bench::RunFolder& folder, int limit)
-        : m_settingsFile(folder.root() + "Mossvane.ini")
+    RunWindow(const bench::RunFolder& folder, int limit) : m_settingsFile(folder.root() + "Mossvane.ini")
     {
         app::writeSettings(m_settingsFile, {folder.gameDir(), limit});
         m_window = std::make_unique<Tfrm_UZ_main>(m_settingsFile);

@@ -47,8 +47,8 @@ const QColor kSteelDark(34, 66, 98);
 // units, which fall on whole pixels at both sizes in use.
 QPolygonF EmblemShape()
 {
-    return QPolygonF({{1, 11}, {1, 1}, {3, 1}, {6, 5}, {9, 1}, {11, 1}, {11, 11},
-                      {9, 11}, {9, 5}, {6, 9}, {3, 5}, {3, 11}});
+    return QPolygonF(
+        {{1, 11}, {1, 1}, {3, 1}, {6, 5}, {9, 1}, {11, 1}, {11, 11}, {9, 11}, {9, 5}, {6, 9}, {3, 5}, {3, 11}});
 }
 
 // The logo and the emblem tile are drawn through these few strokes only, so
@@ -266,11 +266,15 @@ void Crate(QPainter& p, const QRect& r, const QColor& colour, bool strapped = tr
         const AliasedStrokes strokes(p);
         p.setPen(PixelPen(outline));
         p.setBrush(colour.lighter(135));
-        p.drawPolygon(QPolygon({{front.left(), front.top()}, {front.left() + depth, r.top()},
-                                {r.right(), r.top()}, {front.right(), front.top()}}));
+        p.drawPolygon(QPolygon({{front.left(), front.top()},
+                                {front.left() + depth, r.top()},
+                                {r.right(), r.top()},
+                                {front.right(), front.top()}}));
         p.setBrush(colour.darker(140));
-        p.drawPolygon(QPolygon({{front.right(), front.top()}, {r.right(), r.top()},
-                                {r.right(), front.bottom() - depth}, {front.right(), front.bottom()}}));
+        p.drawPolygon(QPolygon({{front.right(), front.top()},
+                                {r.right(), r.top()},
+                                {r.right(), front.bottom() - depth},
+                                {front.right(), front.bottom()}}));
         p.setBrush(colour);
         p.drawRect(front.adjusted(0, 0, -1, -1));
     }

@@ -20,9 +20,7 @@ void frame(QPainter& p, const QRect& r, const QColor& topLeft, const QColor& bot
 
 } // namespace
 
-TBevelPanel::TBevelPanel(bool bevelled, QWidget* parent) : QWidget(parent), m_bevelled(bevelled)
-{
-}
+TBevelPanel::TBevelPanel(bool bevelled, QWidget* parent) : QWidget(parent), m_bevelled(bevelled) {}
 
 void TBevelPanel::paintEvent(QPaintEvent*)
 {

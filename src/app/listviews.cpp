@@ -77,21 +77,14 @@ QVariant ExplorerModel::data(const QModelIndex& index, int role) const
         return {};
     const browser::Entry& e = m_entries[static_cast<std::size_t>(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return fromBytes(e.caption);
-    case Qt::DecorationRole:
-        return m_pictures[static_cast<std::size_t>(std::clamp(e.picture, 0, 2))];
-    case Qt::SizeHintRole:
-        return m_itemSize;
-    default:
-        return {};
+    case Qt::DisplayRole: return fromBytes(e.caption);
+    case Qt::DecorationRole: return m_pictures[static_cast<std::size_t>(std::clamp(e.picture, 0, 2))];
+    case Qt::SizeHintRole: return m_itemSize;
+    default: return {};
     }
 }
 
-JobListModel::JobListModel(const jobs::JobList& jobs, QObject* parent)
-    : QAbstractTableModel(parent), m_jobs(jobs)
-{
-}
+JobListModel::JobListModel(const jobs::JobList& jobs, QObject* parent) : QAbstractTableModel(parent), m_jobs(jobs) {}
 
 void JobListModel::cellsChanged(int row)
 {

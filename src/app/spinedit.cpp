@@ -24,9 +24,7 @@ void TRxSpinEdit::keyPressEvent(QKeyEvent* event)
 {
     switch (event->key()) {
     case Qt::Key_Up:
-    case Qt::Key_Down:
-        QSpinBox::keyPressEvent(event);
-        return;
+    case Qt::Key_Down: QSpinBox::keyPressEvent(event); return;
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Left:
@@ -35,17 +33,14 @@ void TRxSpinEdit::keyPressEvent(QKeyEvent* event)
     case Qt::Key_End:
     case Qt::Key_Escape:
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        event->ignore();
-        return;
-    default:
-        break;
+    case Qt::Key_Enter: event->ignore(); return;
+    default: break;
     }
     // Anything that would edit the text (typing, deleting, pasting, page
     // steps) is refused.
     if (!event->text().isEmpty() || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
-        || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown
-        || event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) {
+        || event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown || event->matches(QKeySequence::Paste)
+        || event->matches(QKeySequence::Cut)) {
         QApplication::beep();
         event->accept();
         return;

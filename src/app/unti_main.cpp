@@ -170,8 +170,9 @@ void listLook(QAbstractItemView* view)
 } // namespace
 
 Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                  | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_settingsFile(settingsFile.empty() ? app::settingsPath() : std::move(settingsFile))
     , m_bridge(makeCompletionBridge())
     , m_jobs(*this, m_bridge)
@@ -372,8 +373,7 @@ void Tfrm_UZ_main::buildMenus()
     Refreshdirectory1 = menuItem(pm_FileExplorer, lv_FileExplorer, "Refreshdirectory1",
                                  QStringLiteral("Refresh directory"), QKeySequence(Qt::Key_F5));
     connect(Addfiles1, &QAction::triggered, this, [this] { run([&] { m_browser.btn_AddFileClick(); }); });
-    connect(Refreshdirectory1, &QAction::triggered, this,
-            [this] { run([&] { m_browser.Refreshdirectory1Click(); }); });
+    connect(Refreshdirectory1, &QAction::triggered, this, [this] { run([&] { m_browser.Refreshdirectory1Click(); }); });
 
     pm_Files = popupMenu(lv_Files, "pm_Files");
     Removefiles1 = menuItem(pm_Files, lv_Files, "Removefiles1", QStringLiteral("Remove file(s)"),

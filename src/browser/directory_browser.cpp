@@ -30,8 +30,7 @@ int pictureForFile(const std::string& name)
     if (extension == ".uz")
         return -1;
     static constexpr std::array<std::string_view, 5> kPackages{".unr", ".umx", ".uax", ".u", ".utx"};
-    return std::find(kPackages.begin(), kPackages.end(), extension) != kPackages.end() ? PicturePackage
-                                                                                      : PictureFile;
+    return std::find(kPackages.begin(), kPackages.end(), extension) != kPackages.end() ? PicturePackage : PictureFile;
 }
 
 DirectoryBrowser::DirectoryBrowser(BrowserView& view, JobSink& jobs) : m_view(view), m_jobs(jobs) {}

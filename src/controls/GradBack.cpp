@@ -100,8 +100,8 @@ struct Box {
 constexpr int kExactSteps = 1 << 16;
 
 template <typename Draw>
-void ForEachBox(int first, int last, double left, double top, double right, double bottom, double stepX,
-                double stepY, Draw draw)
+void ForEachBox(int first, int last, double left, double top, double right, double bottom, double stepX, double stepY,
+                Draw draw)
 {
     const auto boxOf = [](double l, double t, double r, double b) {
         return Box{int(std::trunc(l)), int(std::trunc(t)), int(std::trunc(r)), int(std::trunc(b))};
@@ -150,24 +150,24 @@ void ForEachBox(int first, int last, double left, double top, double right, doub
 QColor SystemColor(unsigned index, const QPalette& pal)
 {
     switch (index) {
-    case 0: return pal.color(QPalette::Button);                          // scroll bar
-    case 1: return pal.color(QPalette::Dark);                            // desktop
-    case 2: return pal.color(QPalette::Highlight);                       // active caption
-    case 3: return pal.color(QPalette::Mid);                             // inactive caption
-    case 4: return pal.color(QPalette::Window);                          // menu
-    case 5: return pal.color(QPalette::Base);                            // window
-    case 6: return pal.color(QPalette::Shadow);                          // window frame
-    case 7: return pal.color(QPalette::WindowText);                      // menu text
-    case 8: return pal.color(QPalette::Text);                            // window text
-    case 9: return pal.color(QPalette::HighlightedText);                 // caption text
-    case 10:                                                             // active border
-    case 11: return pal.color(QPalette::Button);                         // inactive border
-    case 12: return pal.color(QPalette::Mid);                            // application workspace
+    case 0: return pal.color(QPalette::Button);          // scroll bar
+    case 1: return pal.color(QPalette::Dark);            // desktop
+    case 2: return pal.color(QPalette::Highlight);       // active caption
+    case 3: return pal.color(QPalette::Mid);             // inactive caption
+    case 4: return pal.color(QPalette::Window);          // menu
+    case 5: return pal.color(QPalette::Base);            // window
+    case 6: return pal.color(QPalette::Shadow);          // window frame
+    case 7: return pal.color(QPalette::WindowText);      // menu text
+    case 8: return pal.color(QPalette::Text);            // window text
+    case 9: return pal.color(QPalette::HighlightedText); // caption text
+    case 10:                                             // active border
+    case 11: return pal.color(QPalette::Button);         // inactive border
+    case 12: return pal.color(QPalette::Mid);            // application workspace
     case 13: return pal.color(QPalette::Highlight);
     case 14: return pal.color(QPalette::HighlightedText);
-    case 15: return pal.color(QPalette::Button);                         // button face
-    case 16: return pal.color(QPalette::Dark);                           // button shadow
-    case 17: return pal.color(QPalette::Disabled, QPalette::Text);       // gray text
+    case 15: return pal.color(QPalette::Button);                   // button face
+    case 16: return pal.color(QPalette::Dark);                     // button shadow
+    case 17: return pal.color(QPalette::Disabled, QPalette::Text); // gray text
     case 18: return pal.color(QPalette::ButtonText);
     case 19: return pal.color(QPalette::Disabled, QPalette::WindowText); // inactive caption text
     case 20: return pal.color(QPalette::Light);                          // button highlight
@@ -175,11 +175,11 @@ QColor SystemColor(unsigned index, const QPalette& pal)
     case 22: return pal.color(QPalette::Midlight);                       // 3-D light
     case 23: return pal.color(QPalette::ToolTipText);
     case 24: return pal.color(QPalette::ToolTipBase);
-    case 26: return pal.color(QPalette::Link);                           // hot-tracked item
+    case 26: return pal.color(QPalette::Link); // hot-tracked item
     case 27: return pal.color(QPalette::Highlight);
     case 28: return pal.color(QPalette::Mid);
-    case 29: return pal.color(QPalette::Highlight);                      // menu highlight
-    case 30: return pal.color(QPalette::Window);                         // menu bar
+    case 29: return pal.color(QPalette::Highlight); // menu highlight
+    case 30: return pal.color(QPalette::Window);    // menu bar
     default: return QColor(Qt::black);
     }
 }
@@ -193,8 +193,7 @@ QColor ColorToQColor(TColor color, const QPalette& palette)
     return PlainColor(color);
 }
 
-TGradBack::TGradBack(QWidget* owner)
-    : QWidget(owner)
+TGradBack::TGradBack(QWidget* owner) : QWidget(owner)
 {
     // Opaque, never erased: the whole area comes from FBuffer in one copy.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -207,16 +206,46 @@ TGradBack::TGradBack(QWidget* owner)
 
 TGradBack::~TGradBack() = default;
 
-void TGradBack::setTxtHiliteClr(TColor value) { Assign(FTxtHiliteClr, value); }
-void TGradBack::setTxtShadowClr(TColor value) { Assign(FTxtShadowClr, value); }
-void TGradBack::setBeginColor(TColor value) { Assign(FBeginColor, value); }
-void TGradBack::setEndColor(TColor value) { Assign(FEndColor, value); }
-void TGradBack::setGradientStyle(TGradientStyle value) { Assign(FGradientStyle, value); }
-void TGradBack::setTextStyle(TTextStyle value) { Assign(FTextStyle, value); }
-void TGradBack::setTextShadeType(TShadeType value) { Assign(FTextShadeType, value); }
-void TGradBack::setLines(int value) { Assign(FLines, value); }
-void TGradBack::setCaption(const QString& value) { Assign(FCaption, value); }
-void TGradBack::setFontColor(TColor value) { Assign(FFontColor, value); }
+void TGradBack::setTxtHiliteClr(TColor value)
+{
+    Assign(FTxtHiliteClr, value);
+}
+void TGradBack::setTxtShadowClr(TColor value)
+{
+    Assign(FTxtShadowClr, value);
+}
+void TGradBack::setBeginColor(TColor value)
+{
+    Assign(FBeginColor, value);
+}
+void TGradBack::setEndColor(TColor value)
+{
+    Assign(FEndColor, value);
+}
+void TGradBack::setGradientStyle(TGradientStyle value)
+{
+    Assign(FGradientStyle, value);
+}
+void TGradBack::setTextStyle(TTextStyle value)
+{
+    Assign(FTextStyle, value);
+}
+void TGradBack::setTextShadeType(TShadeType value)
+{
+    Assign(FTextShadeType, value);
+}
+void TGradBack::setLines(int value)
+{
+    Assign(FLines, value);
+}
+void TGradBack::setCaption(const QString& value)
+{
+    Assign(FCaption, value);
+}
+void TGradBack::setFontColor(TColor value)
+{
+    Assign(FFontColor, value);
+}
 
 void TGradBack::setAlign(TAlign value)
 {
@@ -271,8 +300,7 @@ bool TGradBack::event(QEvent* event)
         if (!FShowHint)
             return true;
         break;
-    default:
-        break;
+    default: break;
     }
     return QWidget::event(event);
 }

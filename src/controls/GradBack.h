@@ -38,8 +38,7 @@ TColor GradientStepColor(TColor begin, TColor end, int i, int n);
 // A plain colour as it stands; a system colour through the palette.
 QColor ColorToQColor(TColor color, const QPalette& palette);
 
-class TGradBack final : public QWidget
-{
+class TGradBack final : public QWidget {
     Q_OBJECT
 
 public:

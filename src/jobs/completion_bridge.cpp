@@ -2,9 +2,7 @@
 
 namespace jobs {
 
-CompletionBridge::CompletionBridge(std::function<void()> wake) : m_wake(std::move(wake))
-{
-}
+CompletionBridge::CompletionBridge(std::function<void()> wake) : m_wake(std::move(wake)) {}
 
 void CompletionBridge::enqueue(const std::shared_ptr<Item>& item)
 {

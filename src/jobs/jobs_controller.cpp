@@ -47,7 +47,8 @@ std::int64_t roundedPercent(std::int64_t a, std::int64_t b)
 }
 
 JobsController::JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge)
-    : m_view(view), m_bridge(std::move(bridge))
+    : m_view(view)
+    , m_bridge(std::move(bridge))
 {
 }
 

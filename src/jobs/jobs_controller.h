@@ -83,9 +83,9 @@ private:
     std::array<bool, kSlotCount> m_slotBusy{};
     bool m_running = false;
     bool m_launching = false;
-    std::size_t m_launchEnd = 0;  // rows of the run, counted at its start
-    std::size_t m_nextRow = 0;    // next row to give a worker
-    std::string m_toolPath;       // the tool of the current run
+    std::size_t m_launchEnd = 0; // rows of the run, counted at its start
+    std::size_t m_nextRow = 0;   // next row to give a worker
+    std::string m_toolPath;      // the tool of the current run
 };
 
 // The hint of a busy job button: the file's name and " - click to cancel".

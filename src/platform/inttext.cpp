@@ -60,8 +60,7 @@ std::optional<std::int32_t> strToInt(std::string_view text)
         if (value > limit)
             return std::nullopt;
     }
-    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value)
-                                              : static_cast<std::int64_t>(value));
+    return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(value) : static_cast<std::int64_t>(value));
 }
 
 } // namespace platform

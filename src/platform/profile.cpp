@@ -110,15 +110,13 @@ Parsed parseLine(std::string_view text, bool first)
     p.kind = LineKind::Key;
     std::string_view value = trim(t.substr(eq + 1));
     // A value in matching quotes is read without them, as Windows does.
-    if (value.size() >= 2 && value.front() == value.back()
-        && (value.front() == '"' || value.front() == '\''))
+    if (value.size() >= 2 && value.front() == value.back() && (value.front() == '"' || value.front() == '\''))
         value = value.substr(1, value.size() - 2);
     p.value = value;
     return p;
 }
 
-std::optional<std::string> findValue(std::string_view content, std::string_view section,
-                                     std::string_view key)
+std::optional<std::string> findValue(std::string_view content, std::string_view section, std::string_view key)
 {
     const std::vector<Line> lines = splitLines(content);
     bool inSection = false;
@@ -145,8 +143,8 @@ bool hasLineBreak(std::string_view s)
 
 // Sets the key in the first section of the name: in place when it is there,
 // else after the section's last key, else in a new section at the end.
-void setKey(std::vector<Line>& lines, const std::string& lineEnd, const std::string& section,
-            const std::string& key, const std::string& value)
+void setKey(std::vector<Line>& lines, const std::string& lineEnd, const std::string& section, const std::string& key,
+            const std::string& value)
 {
     std::optional<std::size_t> header;
     std::optional<std::size_t> lastKey;
@@ -195,8 +193,8 @@ void setKey(std::vector<Line>& lines, const std::string& lineEnd, const std::str
 
 } // namespace
 
-std::string readProfileString(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& def)
+std::string readProfileString(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& def)
 {
     std::string content;
     if (readWholeFile(file, content) != ReadResult::Ok)
@@ -204,8 +202,7 @@ std::string readProfileString(const std::string& file, const std::string& sectio
     return findValue(content, section, key).value_or(def);
 }
 
-int readProfileInt(const std::string& file, const std::string& section,
-                   const std::string& key, int def)
+int readProfileInt(const std::string& file, const std::string& section, const std::string& key, int def)
 {
     std::string content;
     if (readWholeFile(file, content) != ReadResult::Ok)
@@ -221,8 +218,7 @@ int readProfileInt(const std::string& file, const std::string& section,
     return strToInt(*value).value_or(def);
 }
 
-bool writeProfileStrings(const std::string& file, const std::string& section,
-                         const std::vector<ProfileEntry>& entries)
+bool writeProfileStrings(const std::string& file, const std::string& section, const std::vector<ProfileEntry>& entries)
 {
     // Names and values that could not be read back as written are refused
     // rather than corrupting the file.
@@ -256,8 +252,8 @@ bool writeProfileStrings(const std::string& file, const std::string& section,
     });
 }
 
-bool writeProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value)
+bool writeProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value)
 {
     return writeProfileStrings(file, section, {{key, value}});
 }

@@ -12,14 +12,13 @@ namespace platform {
 
 // The value, cut to 2047 characters, or def when the file, section or key is
 // missing or cannot be read.
-std::string readProfileString(const std::string& file, const std::string& section,
-                              const std::string& key, const std::string& def);
+std::string readProfileString(const std::string& file, const std::string& section, const std::string& key,
+                              const std::string& def);
 
 // The value read as an integer: decimal, or hexadecimal after "0x", "0X" or
 // "$" (see strToInt, without its bare "x" prefix). def when it is missing or
 // not an integer.
-int readProfileInt(const std::string& file, const std::string& section,
-                   const std::string& key, int def);
+int readProfileInt(const std::string& file, const std::string& section, const std::string& key, int def);
 
 struct ProfileEntry {
     std::string key;
@@ -36,11 +35,10 @@ struct ProfileEntry {
 // failure never leaves a half-written file. Returns false on failure, also
 // for a section, key or value that could not be read back as written (line
 // breaks, "]" in a section, "=" in a key); the file is then left as it was.
-bool writeProfileStrings(const std::string& file, const std::string& section,
-                         const std::vector<ProfileEntry>& entries);
+bool writeProfileStrings(const std::string& file, const std::string& section, const std::vector<ProfileEntry>& entries);
 
 // writeProfileStrings with one key.
-bool writeProfileString(const std::string& file, const std::string& section,
-                        const std::string& key, const std::string& value);
+bool writeProfileString(const std::string& file, const std::string& section, const std::string& key,
+                        const std::string& value);
 
 } // namespace platform

@@ -21,8 +21,7 @@ struct RegistryValue {
 // The value valueName of the key keyPath (relative to HKEY_LOCAL_MACHINE,
 // parts separated by "\", letter case ignored), read in the 32-bit view and
 // with read access only. nullopt when the key is missing or cannot be opened.
-std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath,
-                                                   const std::string& valueName);
+std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath, const std::string& valueName);
 
 // A path as the registry holds it ("C:\UT\") as a path of this system. On
 // Windows the path itself. On Linux the drive is mapped through the prefix's

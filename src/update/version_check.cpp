@@ -99,13 +99,16 @@ bool isWebAddress(std::string_view address)
     else
         return false;
     // "http:///etc/passwd" names no host: it is a local path in disguise.
-    return !rest.empty() && rest.front() != '/' && rest.front() != '\\' && rest.front() != '?' &&
-           rest.front() != '#';
+    return !rest.empty() && rest.front() != '/' && rest.front() != '\\' && rest.front() != '?' && rest.front() != '#';
 }
 
-VersionCheck::VersionCheck(VersionCheckClient& client, VersionCheckWindow& window, ServerTable servers,
-                           int ownVersion, std::uint16_t port)
-    : m_client(client), m_window(window), VerCheckServers(std::move(servers)), m_ownVersion(ownVersion), m_port(port)
+VersionCheck::VersionCheck(VersionCheckClient& client, VersionCheckWindow& window, ServerTable servers, int ownVersion,
+                           std::uint16_t port)
+    : m_client(client)
+    , m_window(window)
+    , VerCheckServers(std::move(servers))
+    , m_ownVersion(ownVersion)
+    , m_port(port)
 {
 }
 

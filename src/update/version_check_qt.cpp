@@ -11,9 +11,13 @@ namespace update {
 
 VersionCheckQt::VersionCheckQt(QObject* parent, int ownVersion, Ask ask, Open open, Fail fail,
                                VersionCheckOptions options)
-    : QObject(parent), m_ask(std::move(ask)), m_open(std::move(open)), m_fail(std::move(fail)),
-      m_timer(new QTimer(this)), m_socket(new QTcpSocket(this)),
-      m_check(*this, *this, std::move(options.servers), ownVersion, options.port)
+    : QObject(parent)
+    , m_ask(std::move(ask))
+    , m_open(std::move(open))
+    , m_fail(std::move(fail))
+    , m_timer(new QTimer(this))
+    , m_socket(new QTcpSocket(this))
+    , m_check(*this, *this, std::move(options.servers), ownVersion, options.port)
 {
     m_timer->setObjectName(QStringLiteral("tmr_VerCheck"));
     m_socket->setObjectName(QStringLiteral("cs_VerCheck"));
@@ -87,7 +91,8 @@ bool isReservedInvalidName(const std::string& host)
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     constexpr std::string_view kInvalid = "invalid";
     return name == kInvalid
-        || (name.size() > kInvalid.size() && name.ends_with(kInvalid) && name[name.size() - kInvalid.size() - 1] == '.');
+        || (name.size() > kInvalid.size() && name.ends_with(kInvalid)
+            && name[name.size() - kInvalid.size() - 1] == '.');
 }
 
 } // namespace

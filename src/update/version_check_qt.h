@@ -38,8 +38,7 @@ public:
     using Fail = std::function<void(const QString& message)>;
 
     // ownVersion: the program's own version number, which a newer one beats.
-    VersionCheckQt(QObject* parent, int ownVersion, Ask ask, Open open, Fail fail,
-                   VersionCheckOptions options = {});
+    VersionCheckQt(QObject* parent, int ownVersion, Ask ask, Open open, Fail fail, VersionCheckOptions options = {});
     ~VersionCheckQt() override;
 
     const VersionCheck& check() const { return m_check; }

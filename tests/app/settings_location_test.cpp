@@ -90,8 +90,8 @@ void makeReadOnly(const std::string& dir)
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
 }
 
-#define SKIP_WHEN_RIGHTS_ARE_IGNORED()                                                                    \
-    if (testsupport::ignoresFileRights())                                                                 \
+#define SKIP_WHEN_RIGHTS_ARE_IGNORED()                                                                                 \
+    if (testsupport::ignoresFileRights())                                                                              \
     GTEST_SKIP() << "this process writes through folder rights (root), so no folder is read-only to it"
 
 class SettingsLocation : public ::testing::Test {

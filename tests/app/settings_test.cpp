@@ -55,8 +55,7 @@ const ReadCase kReadCases[] = {
     {"CarriageReturnsOnly", "[general]\rutdir=/y/\rMaxThreads=7\r", "/y/", 7},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SettingsRead, ::testing::ValuesIn(kReadCases),
-                         testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsRead, ::testing::ValuesIn(kReadCases), testsupport::ByName());
 
 TEST(SettingsRead, LongValueArrivesCut)
 {
@@ -84,8 +83,9 @@ TEST(SettingsWrite, ExistingFileKeepsEverythingElse)
                                        "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/old/\n"
                                        "MAXTHREADS=2\n\n[tail]\nz=9\n");
     app::writeSettings(path, {"/new/", 7});
-    EXPECT_EQ(readFile(path), "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/new/\n"
-                           "MAXTHREADS=7\n\n[tail]\nz=9\n");
+    EXPECT_EQ(readFile(path),
+              "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/new/\n"
+              "MAXTHREADS=7\n\n[tail]\nz=9\n");
     const app::Settings back = app::readSettings(path);
     EXPECT_EQ(back.utdir, "/new/");
     EXPECT_EQ(back.maxThreads, 7);

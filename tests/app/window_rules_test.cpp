@@ -278,13 +278,12 @@ TEST_F(WindowRulesTest, AListKeepsItsSelectionVisibleWithoutTheFocus)
         QModelIndex item;  // what is selected
         QModelIndex shown; // where to look: the empty "after" cell of the row
     };
-    for (const List& list : {List{"job list", w->lv_Files, w->lv_Files->model()->index(0, 0),
-                                  w->lv_Files->model()->index(0, 2)},
-                             List{"directory list", w->lv_FileExplorer, entry("a.unr"), entry("a.unr")}}) {
+    for (const List& list :
+         {List{"job list", w->lv_Files, w->lv_Files->model()->index(0, 0), w->lv_Files->model()->index(0, 2)},
+          List{"directory list", w->lv_FileExplorer, entry("a.unr"), entry("a.unr")}}) {
         SCOPED_TRACE(list.name);
         list.view->setFocus();
-        list.view->selectionModel()->select(list.item, QItemSelectionModel::ClearAndSelect
-                                                           | QItemSelectionModel::Rows);
+        list.view->selectionModel()->select(list.item, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         EXPECT_GT(highlightedShare(list.view, list.shown), 0.3) << "with the focus";
         w->dcb_Drive->setFocus();
         ASSERT_FALSE(list.view->hasFocus());

@@ -127,7 +127,7 @@ TEST_F(WindowTest, CaptionsAndFonts)
     auto w = makeWindow();
     const std::pair<QToolButton*, const char*> captions[] = {
         {w->btn_AddFile, "Add file(s)"}, {w->btn_RemoveFile, "Remove file(s)"}, {w->btn_Comprez, "Comprez"},
-        {w->btn_Abort, "Abort all"},     {w->btn_UTdir, "UT location"},        {w->btn_Exit, "EXiT"},
+        {w->btn_Abort, "Abort all"},     {w->btn_UTdir, "UT location"},         {w->btn_Exit, "EXiT"},
     };
     for (const auto& [b, caption] : captions) {
         EXPECT_EQ(b->text(), caption);
@@ -139,8 +139,8 @@ TEST_F(WindowTest, CaptionsAndFonts)
 
     EXPECT_EQ(w->font().pixelSize(), 11);
     EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans") << "Arial should resolve to its metric twin";
-    for (const QWidget* c : std::initializer_list<const QWidget*>{w->lbl_Version, w->Label1, w->Label2,
-                                                                  w->lbl_MaxThreads, w->btn_Exit}) {
+    for (const QWidget* c :
+         std::initializer_list<const QWidget*>{w->lbl_Version, w->Label1, w->Label2, w->lbl_MaxThreads, w->btn_Exit}) {
         EXPECT_EQ(c->font().families().value(0), "MS Sans Serif") << c->objectName().toStdString();
         EXPECT_EQ(c->font().pixelSize(), 11);
     }
@@ -213,8 +213,7 @@ const SpinCase kSpinCases[] = {
     {"PageUpIsNoStep", 3, {Qt::Key_PageUp}, 3},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, SpinEditKeys, ::testing::ValuesIn(kSpinCases),
-                         testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(Cases, SpinEditKeys, ::testing::ValuesIn(kSpinCases), testsupport::ByName());
 
 TEST_F(WindowTest, SpinEditIsAOneCharacterRightAlignedField)
 {
@@ -239,16 +238,11 @@ struct StateRow {
 };
 
 const StateRow kStates[] = {
-    {"btn_Comprez", true, true, false, true},
-    {"btn_Abort", false, true, true, true},
-    {"lv_FileExplorer", true, true, true, false},
-    {"lv_Files", true, true, true, false},
-    {"dcb_Drive", true, true, true, false},
-    {"btn_AddFile", true, true, true, false},
-    {"btn_RemoveFile", true, true, true, false},
-    {"btn_UTdir", true, true, true, false},
-    {"btn_Exit", true, true, true, false},
-    {"se_MaxThreads", true, true, true, true},
+    {"btn_Comprez", true, true, false, true},     {"btn_Abort", false, true, true, true},
+    {"lv_FileExplorer", true, true, true, false}, {"lv_Files", true, true, true, false},
+    {"dcb_Drive", true, true, true, false},       {"btn_AddFile", true, true, true, false},
+    {"btn_RemoveFile", true, true, true, false},  {"btn_UTdir", true, true, true, false},
+    {"btn_Exit", true, true, true, false},        {"se_MaxThreads", true, true, true, true},
 };
 
 TEST_F(WindowTest, TheVersionCheckCountsFiveSecondsFromTheWindowsCreation)

@@ -110,12 +110,29 @@ struct NameCase {
 // Every name of the table lives in one real folder, so the listing also sees
 // them side by side.
 const NameCase kFileNames[] = {
-    {"Map.UNR", 2},     {"Tex.uTx", 2},        {"Music.umx", 2},  {"Sound.UAX", 2},
-    {"Core.u", 2},      {".u", 2},             {"Pack.uz", -1},   {"PACK.UZ", -1},
-    {"old.Uz", -1},     {"Pack.uzx", 0},       {"Notes.ut", 0},   {"README", 0},
-    {"[readme]", 0},    {".hidden", 0},        {"a.unr.bak", 0},  {"trail.", 0},
-    {"dots.uz.u", 2},   {"back\\slash.unr", 2}, {"a.unr\\x", 0},   {"c:map", 0},
-    {"d:x.utx", 2},     {"v.unr:2", 0},        {"\xc3\x89T\xc3\x89.UNR", 2},
+    {"Map.UNR", 2},
+    {"Tex.uTx", 2},
+    {"Music.umx", 2},
+    {"Sound.UAX", 2},
+    {"Core.u", 2},
+    {".u", 2},
+    {"Pack.uz", -1},
+    {"PACK.UZ", -1},
+    {"old.Uz", -1},
+    {"Pack.uzx", 0},
+    {"Notes.ut", 0},
+    {"README", 0},
+    {"[readme]", 0},
+    {".hidden", 0},
+    {"a.unr.bak", 0},
+    {"trail.", 0},
+    {"dots.uz.u", 2},
+    {"back\\slash.unr", 2},
+    {"a.unr\\x", 0},
+    {"c:map", 0},
+    {"d:x.utx", 2},
+    {"v.unr:2", 0},
+    {"\xc3\x89T\xc3\x89.UNR", 2},
 };
 
 // Windows names hold no "\" or ":" and end in no dot, which Windows drops;
@@ -164,8 +181,8 @@ TEST_F(DirectoryBrowserTest, ListsFoldersInBracketsAndSortsByCaption)
     m_browser.ListDirectory(m_tmp.path());
 
     EXPECT_EQ(m_view.captions(),
-              (std::vector<std::string>{".u", "[..]", "[_backup]", "[1999]", "[Maps]", "_x.unr", "1.unr",
-                                        "10.unr", "2.unr", "a b.unr", "a_b.unr", "ab.unr"}));
+              (std::vector<std::string>{".u", "[..]", "[_backup]", "[1999]", "[Maps]", "_x.unr", "1.unr", "10.unr",
+                                        "2.unr", "a b.unr", "a_b.unr", "ab.unr"}));
     for (const Entry& entry : m_view.shown)
         EXPECT_EQ(entry.picture, entry.caption.front() == '[' ? 1 : 2) << entry.caption;
     EXPECT_EQ(m_view.showCount, 1);
@@ -295,8 +312,8 @@ TEST_F(DirectoryBrowserTest, AddFilesPassesOverFoldersInOneCall)
     m_view.select({"[..]", "[Maps]", "a.unr", "b.txt", "d.u"});
     m_browser.btn_AddFileClick();
     ASSERT_EQ(m_sink.calls.size(), 1u);
-    EXPECT_EQ(m_sink.calls[0], (std::vector<std::string>{m_tmp.path() + "a.unr", m_tmp.path() + "b.txt",
-                                                         m_tmp.path() + "d.u"}));
+    EXPECT_EQ(m_sink.calls[0],
+              (std::vector<std::string>{m_tmp.path() + "a.unr", m_tmp.path() + "b.txt", m_tmp.path() + "d.u"}));
 
     // Folders only, or nothing selected: no call.
     m_view.select({"[..]", "[Maps]"});

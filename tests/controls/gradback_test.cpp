@@ -18,8 +18,14 @@ namespace {
 constexpr TColor kGold = 0x02CBFD;
 constexpr TColor kGray = 0x808080;
 
-QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b); }
-QRgb Rgb(TColor c) { return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
+QRgb Rgb(int r, int g, int b)
+{
+    return qRgb(r, g, b);
+}
+QRgb Rgb(TColor c)
+{
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
 
 std::string Show(QRgb c)
 {
@@ -42,8 +48,7 @@ std::unique_ptr<TGradBack> Banner(int w, int h, TGradientStyle style)
     return g;
 }
 
-class PaintCounter final : public QObject
-{
+class PaintCounter final : public QObject {
 public:
     int paints = 0;
 
@@ -60,17 +65,36 @@ protected:
 
 TEST(MulDiv, RoundsHalvesAwayFromZero)
 {
-    struct Case { int a, b, c, expected; };
+    struct Case {
+        int a, b, c, expected;
+    };
     const Case cases[] = {
-        {1, 1, 2, 1},   {-1, 1, 2, -1},  {1, -1, 2, -1},  {-1, -1, 2, 1}, {1, 1, -2, -1},
-        {3, 1, 2, 2},   {-3, 1, 2, -2},  {-7, 1, 2, -4},  {-5, 3, -2, 8},
-        {5, 1, 4, 1},   {3, 1, 4, 1},    {-3, 1, 4, -1},  {1, 1, 3, 0},   {2, 1, 3, 1},
-        {128, 355, 256, 178}, {128, -125, 255, -63}, {254, 433, 255, 431},
+        {1, 1, 2, 1},
+        {-1, 1, 2, -1},
+        {1, -1, 2, -1},
+        {-1, -1, 2, 1},
+        {1, 1, -2, -1},
+        {3, 1, 2, 2},
+        {-3, 1, 2, -2},
+        {-7, 1, 2, -4},
+        {-5, 3, -2, 8},
+        {5, 1, 4, 1},
+        {3, 1, 4, 1},
+        {-3, 1, 4, -1},
+        {1, 1, 3, 0},
+        {2, 1, 3, 1},
+        {128, 355, 256, 178},
+        {128, -125, 255, -63},
+        {254, 433, 255, 431},
         {7, 0, 3, 0},
         // the product needs 64 bits
-        {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {INT_MAX, 2, 2, INT_MAX}, {INT_MIN, 3, 3, INT_MIN},
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+        {INT_MAX, 2, 2, INT_MAX},
+        {INT_MIN, 3, 3, INT_MIN},
         // zero divisor
-        {5, 5, 0, -1}, {0, 5, 0, -1}, {-5, 5, 0, -1},
+        {5, 5, 0, -1},
+        {0, 5, 0, -1},
+        {-5, 5, 0, -1},
         // a result beyond 32 bits is refused the same way
         {1 << 30, 4, 1, -1},
     };
@@ -80,12 +104,16 @@ TEST(MulDiv, RoundsHalvesAwayFromZero)
 
 TEST(GradientStepColor, ComponentsStepAndKeepTheLowByte)
 {
-    struct Case { TColor begin, end; int i, n; TColor expected; };
+    struct Case {
+        TColor begin, end;
+        int i, n;
+        TColor expected;
+    };
     const Case cases[] = {
         {kGold, kGray, 0, 255, kGold},
         {kGold, kGray, 1, 255, kGold},
-        {kGold, kGray, 128, 255, 0x41A5BE},  // (190,165,65)
-        {kGold, kGray, 253, 255, 0x7F8181},  // (129,129,127)
+        {kGold, kGray, 128, 255, 0x41A5BE}, // (190,165,65)
+        {kGold, kGray, 253, 255, 0x7F8181}, // (129,129,127)
         {kGold, kGray, 254, 255, kGray},
         {kGold, kGray, 255, 255, kGray},
         {0xFF0000, 0x000000, 1, 2, 0x7F0000}, // -127.5 rounds to -128
@@ -148,9 +176,12 @@ TEST(TGradBack, VerticalBackgroundOfTheBanner)
     const QImage img = Render(*g);
     ASSERT_EQ(img.size(), QSize(69, 355));
 
-    struct Row { int y; QRgb expected; };
+    struct Row {
+        int y;
+        QRgb expected;
+    };
     const Row rows[] = {
-        {0, Rgb(253, 203, 2)},   {1, Rgb(253, 203, 2)}, {2, Rgb(253, 203, 2)},
+        {0, Rgb(253, 203, 2)},    {1, Rgb(253, 203, 2)},     {2, Rgb(253, 203, 2)},
         {178, Rgb(190, 165, 65)}, {354, Rgb(128, 128, 128)},
     };
     for (const Row& r : rows)
@@ -179,7 +210,10 @@ TEST(TGradBack, HorizontalStripOfTheDirectoryBar)
     const QImage img = Render(*g);
     ASSERT_EQ(img.size(), QSize(433, 19));
 
-    struct Column { int x; QRgb expected; };
+    struct Column {
+        int x;
+        QRgb expected;
+    };
     const Column columns[] = {
         {0, Rgb(253, 203, 2)},
         {430, Rgb(129, 129, 127)}, // step 253: the column before band 254
@@ -329,8 +363,7 @@ TEST(TGradBack, EveryStylePaintsWithTheLargestLines)
             EXPECT_LT(qRed(img.pixel(32, 2)), qRed(img.pixel(32, 20)));
             break;
         }
-        default:
-            break;
+        default: break;
         }
     }
 }
@@ -371,9 +404,8 @@ TEST(TGradBack, CaptionCopiesByTextStyle)
         int shadowOffset;
     };
     const Case cases[] = {
-        {tsNormal, stLight, 0, 0},   {tsNormal, stHeavy, 0, 0},
-        {tsRaised, stLight, -1, 0},  {tsRaised, stHeavy, -1, +1},
-        {tsInset, stLight, +1, 0},   {tsInset, stHeavy, +1, -1},
+        {tsNormal, stLight, 0, 0},   {tsNormal, stHeavy, 0, 0}, {tsRaised, stLight, -1, 0},
+        {tsRaised, stHeavy, -1, +1}, {tsInset, stLight, +1, 0}, {tsInset, stHeavy, +1, -1},
     };
     auto bounds = [](const QImage& img, QRgb c) {
         QRect r;

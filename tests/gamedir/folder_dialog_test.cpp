@@ -119,19 +119,23 @@ TEST_F(FolderDialogTest, JudgesEveryHighlightedFolderAndStoresTheConfirmedOne)
         const QModelIndex parent = tree->currentIndex();
         tree->expand(parent);
         QModelIndex er;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            er = tree->model()->index(0, 0, parent);
-            return er.isValid() && !tree->visualRect(er).isEmpty();
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                er = tree->model()->index(0, 0, parent);
+                return er.isValid() && !tree->visualRect(er).isEmpty();
+            },
+            5000));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(er).center());
         EXPECT_EQ(dialog.highlightedPath(), qpath(m_fixtures.path() + "deep/er"));
         expectJudged(dialog, false);
         tree->expand(er);
         QModelIndex game;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            game = tree->model()->index(0, 0, er);
-            return game.isValid() && !tree->visualRect(game).isEmpty();
-        }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                game = tree->model()->index(0, 0, er);
+                return game.isValid() && !tree->visualRect(game).isEmpty();
+            },
+            5000));
         QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(game).center());
         EXPECT_EQ(dialog.highlightedPath(), qpath(gameDir()));
         expectJudged(dialog, true);
@@ -157,8 +161,7 @@ TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
         QTreeView* tree = dialog.folderTree();
         const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
         ASSERT_NE(model, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->currentIndex().parent().parent().row() == 60; },
-                                    5000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->currentIndex().parent().parent().row() == 60; }, 5000))
             << "the folders above the game's were not read";
         const auto inView = [&] {
             const QRect item = tree->visualRect(tree->currentIndex());

@@ -15,8 +15,16 @@ using testsupport::TempDir;
 
 class FakeView final : public gamedir::FolderDialogView {
 public:
-    void setOkEnabled(bool enabled) override { okEnabled = enabled; ++calls; }
-    void setStatusText(const std::string& text) override { status = text; ++calls; }
+    void setOkEnabled(bool enabled) override
+    {
+        okEnabled = enabled;
+        ++calls;
+    }
+    void setStatusText(const std::string& text) override
+    {
+        status = text;
+        ++calls;
+    }
 
     std::optional<bool> okEnabled;
     std::optional<std::string> status;
@@ -73,7 +81,11 @@ TEST(SelectionChanged, EmptyPathChangesNothing)
 class FakePicker final : public gamedir::FolderPicker {
 public:
     void setInitialSelection(const std::string& path) override { initial = path; }
-    bool execute() override { ++runs; return confirm; }
+    bool execute() override
+    {
+        ++runs;
+        return confirm;
+    }
     std::string selection() const override { return chosen; }
 
     std::optional<std::string> initial;

@@ -94,8 +94,7 @@ TEST_F(ReadUTDirFromRegistry, ValueOfAnotherTypeFails)
 {
     testsupport::WinePrefix prefix;
     WinePrefixOverride env(prefix.path());
-    for (const std::string line : {"\"UninstallString\"=dword:00000001\n",
-                                   "\"UninstallString\"=hex:43,3a,5c,00\n",
+    for (const std::string line : {"\"UninstallString\"=dword:00000001\n", "\"UninstallString\"=hex:43,3a,5c,00\n",
                                    "\"UninstallString\"=str(7):\"C:\\\\UT\\\\System\\\\Setup.exe\\000\"\n"}) {
         SCOPED_TRACE(line);
         prefix.writeEntry(line);
@@ -157,7 +156,8 @@ TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
     {
         // A registry without the game's key.
         TempDir other;
-        other.file("system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\Other] 1\n\"UninstallString\"=\"C:\\\\UT\\\\\"\n");
+        other.file("system.reg",
+                   "WINE REGISTRY Version 2\n\n[Software\\\\Other] 1\n\"UninstallString\"=\"C:\\\\UT\\\\\"\n");
         WinePrefixOverride env(other.path());
         EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
         EXPECT_EQ(gamedir::UTDir, "");

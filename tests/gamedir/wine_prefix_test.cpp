@@ -47,7 +47,10 @@ protected:
             GTEST_SKIP() << "not running under Wine, so the prepared prefix is not this registry";
 #endif
     }
-    void TearDown() override { gamedir::UTDir = m_saved; }
+    void TearDown() override
+    {
+        gamedir::UTDir = m_saved;
+    }
 
     std::string m_prefix;
 

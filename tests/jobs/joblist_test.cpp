@@ -118,10 +118,8 @@ const CaseDuplicate kAccented{"caf\xc3\xa9.u", "CAF\xc3\x89.U"};
 #endif
 
 INSTANTIATE_TEST_SUITE_P(Spellings, JobListDuplicateTest,
-                         ::testing::Values(CaseDuplicate{"Map.unr", "Map.unr"},
-                                           CaseDuplicate{"Map.unr", "MAP.UNR"},
-                                           CaseDuplicate{"map.unr", "mAp.UnR"},
-                                           kAccented));
+                         ::testing::Values(CaseDuplicate{"Map.unr", "Map.unr"}, CaseDuplicate{"Map.unr", "MAP.UNR"},
+                                           CaseDuplicate{"map.unr", "mAp.UnR"}, kAccented));
 
 TEST_F(JobListTest, CaseDuplicatesWithinOneBatchKeepTheFirst)
 {

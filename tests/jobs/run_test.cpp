@@ -32,9 +32,9 @@ TEST(RoundedPercent, DividesFirstAndRoundsHalfToEven)
     struct Case {
         std::int64_t a, b, percent;
     };
-    for (const Case c : {Case{1, 8, 12}, Case{3, 8, 38}, Case{5, 8, 62}, Case{7, 8, 88}, Case{8, 8, 100},
-                         Case{125, 1000, 12}, Case{375, 1000, 38}, Case{1500, 1000, 150}, Case{1, 3, 33},
-                         Case{2, 3, 67}, Case{0, 5, 0}, Case{5, 0, 0}}) {
+    for (const Case c :
+         {Case{1, 8, 12}, Case{3, 8, 38}, Case{5, 8, 62}, Case{7, 8, 88}, Case{8, 8, 100}, Case{125, 1000, 12},
+          Case{375, 1000, 38}, Case{1500, 1000, 150}, Case{1, 3, 33}, Case{2, 3, 67}, Case{0, 5, 0}, Case{5, 0, 0}}) {
         EXPECT_EQ(jobs::roundedPercent(c.a, c.b), c.percent) << c.a << " / " << c.b;
     }
 }
@@ -56,7 +56,8 @@ TEST_F(RunTest, WithTheLimitAtOneTheRowsRunOneAfterAnother)
     EXPECT_EQ(logLines("start"), (std::vector<std::string>{row(0).caption, row(1).caption, row(2).caption}));
     EXPECT_EQ(progressCaptions(view.captions), (std::vector<std::string>{progress(33), progress(67), progress(100)}));
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
-    EXPECT_EQ(view.titles, (std::vector<std::string>{"Mossvane - 33%", "Mossvane - 67%", "Mossvane - 100%", "Mossvane"}));
+    EXPECT_EQ(view.titles,
+              (std::vector<std::string>{"Mossvane - 33%", "Mossvane - 67%", "Mossvane - 100%", "Mossvane"}));
     EXPECT_EQ(view.slotHints[0], "c.unr - click to cancel") << "the first free slot is slot 1 every time";
     EXPECT_EQ(view.shownSlots(), 0);
 }
@@ -263,7 +264,8 @@ TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
     const auto captions = view.captions;
     controller->btn_ComprezClick();
     EXPECT_EQ(view.errorBoxes,
-              (std::vector<std::string>{"Error: Cannot find the `ucc.exe` file. Please select the UT Base directory."}));
+              (std::vector<std::string>{
+                  "Error: Cannot find the `ucc.exe` file. Please select the UT Base directory."}));
     EXPECT_FALSE(controller->isRunning());
     EXPECT_FALSE(view.abortShown);
     EXPECT_FALSE(view.busy);

@@ -27,44 +27,43 @@ using platform::DriveKind;
 
 #ifndef _WIN32
 // A desktop machine's table, trimmed, with the plumbing a user never browses.
-const char* const kDesktopTable =
-    "sysfs /sys sysfs rw,nosuid,nodev,noexec,relatime 0 0\n"
-    "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n"
-    "udev /dev devtmpfs rw,nosuid,relatime,size=8000000k 0 0\n"
-    "devpts /dev/pts devpts rw,nosuid,noexec,relatime 0 0\n"
-    "tmpfs /run tmpfs rw,nosuid,nodev,noexec,relatime 0 0\n"
-    "/dev/nvme0n1p2 / ext4 rw,relatime,errors=remount-ro 0 0\n"
-    "securityfs /sys/kernel/security securityfs rw 0 0\n"
-    "tmpfs /dev/shm tmpfs rw,nosuid,nodev 0 0\n"
-    "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
-    "/dev/loop0 /snap/core22/864 squashfs ro,nodev,relatime 0 0\n"
-    "/dev/nvme0n1p1 /boot/efi vfat rw,relatime,fmask=0077 0 0\n"
-    "/dev/nvme0n1p3 /home ext4 rw,relatime 0 0\n"
-    "tmpfs /tmp tmpfs rw,nosuid,nodev 0 0\n"
-    "/dev/nvme0n1p2 /srv/again ext4 rw,relatime 0 0\n"
-    "nas:/export/games /mnt/nas nfs4 rw,relatime,vers=4.2 0 0\n"
-    "//server/share\\040docs /mnt/smb cifs rw,relatime 0 0\n"
-    "user@host:/home/u /home/u/remote fuse.sshfs rw,nosuid,nodev 0 0\n"
-    "/dev/sr0 /media/user/UT_CD iso9660 ro,nosuid,nodev 0 0\n"
-    "/dev/sdb1 /media/user/USB\\040STICK vfat rw,nosuid,nodev 0 0\n"
-    "/dev/sdc1 /mnt/card exfat rw,relatime 0 0\n"
-    "/dev/sdd1 /data ext4 rw,relatime 0 0\n"
-    "tmpfs /mnt/ram tmpfs rw,relatime 0 0\n"
-    "/dev/sde1 /mnt/old ext4 rw,relatime 0 0\n"
-    "/dev/sdf1 /mnt/old xfs rw,relatime 0 0\n"
-    "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid,nodev 0 0\n"
-    "portal /run/user/1000/doc fuse.portal rw,nosuid,nodev 0 0\n"
-    "/dev/sdg1 /run/media/user/Backup ext4 rw,nosuid,nodev 0 0\n"
-    "/dev/sdh1 /mnt/tab\\011and\\134slash ext4 rw 0 0\n"
-    "/dev/sdi1 /mnt/data ext4 rw 0 0\n"
-    "\n"
-    "broken line\n";
+const char* const kDesktopTable = "sysfs /sys sysfs rw,nosuid,nodev,noexec,relatime 0 0\n"
+                                  "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n"
+                                  "udev /dev devtmpfs rw,nosuid,relatime,size=8000000k 0 0\n"
+                                  "devpts /dev/pts devpts rw,nosuid,noexec,relatime 0 0\n"
+                                  "tmpfs /run tmpfs rw,nosuid,nodev,noexec,relatime 0 0\n"
+                                  "/dev/nvme0n1p2 / ext4 rw,relatime,errors=remount-ro 0 0\n"
+                                  "securityfs /sys/kernel/security securityfs rw 0 0\n"
+                                  "tmpfs /dev/shm tmpfs rw,nosuid,nodev 0 0\n"
+                                  "cgroup2 /sys/fs/cgroup cgroup2 rw 0 0\n"
+                                  "/dev/loop0 /snap/core22/864 squashfs ro,nodev,relatime 0 0\n"
+                                  "/dev/nvme0n1p1 /boot/efi vfat rw,relatime,fmask=0077 0 0\n"
+                                  "/dev/nvme0n1p3 /home ext4 rw,relatime 0 0\n"
+                                  "tmpfs /tmp tmpfs rw,nosuid,nodev 0 0\n"
+                                  "/dev/nvme0n1p2 /srv/again ext4 rw,relatime 0 0\n"
+                                  "nas:/export/games /mnt/nas nfs4 rw,relatime,vers=4.2 0 0\n"
+                                  "//server/share\\040docs /mnt/smb cifs rw,relatime 0 0\n"
+                                  "user@host:/home/u /home/u/remote fuse.sshfs rw,nosuid,nodev 0 0\n"
+                                  "/dev/sr0 /media/user/UT_CD iso9660 ro,nosuid,nodev 0 0\n"
+                                  "/dev/sdb1 /media/user/USB\\040STICK vfat rw,nosuid,nodev 0 0\n"
+                                  "/dev/sdc1 /mnt/card exfat rw,relatime 0 0\n"
+                                  "/dev/sdd1 /data ext4 rw,relatime 0 0\n"
+                                  "tmpfs /mnt/ram tmpfs rw,relatime 0 0\n"
+                                  "/dev/sde1 /mnt/old ext4 rw,relatime 0 0\n"
+                                  "/dev/sdf1 /mnt/old xfs rw,relatime 0 0\n"
+                                  "gvfsd-fuse /run/user/1000/gvfs fuse.gvfsd-fuse rw,nosuid,nodev 0 0\n"
+                                  "portal /run/user/1000/doc fuse.portal rw,nosuid,nodev 0 0\n"
+                                  "/dev/sdg1 /run/media/user/Backup ext4 rw,nosuid,nodev 0 0\n"
+                                  "/dev/sdh1 /mnt/tab\\011and\\134slash ext4 rw 0 0\n"
+                                  "/dev/sdi1 /mnt/data ext4 rw 0 0\n"
+                                  "\n"
+                                  "broken line\n";
 
 TEST(ParseMountTable, KeepsWhatAUserBrowsesWithKindAndLabel)
 {
     platform::DeviceFacts facts;
     facts.labels = {{"/dev/nvme0n1p2", "system"}, {"/dev/sdb1", "USB STICK"}, {"/dev/sdd1", "DATA"},
-                    {"/dev/sr0", "UT_CD"}, {"/dev/sdf1", "newer"}, {"/dev/sde1", "older"}};
+                    {"/dev/sr0", "UT_CD"},        {"/dev/sdf1", "newer"},     {"/dev/sde1", "older"}};
     facts.removable = {"/dev/sdd1"};
 
     const std::vector<Drive> expected{
@@ -95,8 +94,7 @@ TEST(ParseMountTable, RootComesFirstEvenWhenMountedLateOrMissing)
     const char* table = "/dev/vdb1 /games ext4 rw 0 0\n"
                         "overlay / overlay rw,lowerdir=/a,upperdir=/b 0 0\n"
                         "overlay /again overlay rw 0 0\n";
-    const std::vector<Drive> expected{{"/", "/", "", DriveKind::Fixed},
-                                      {"/games/", "/games", "", DriveKind::Fixed}};
+    const std::vector<Drive> expected{{"/", "/", "", DriveKind::Fixed}, {"/games/", "/games", "", DriveKind::Fixed}};
     EXPECT_EQ(platform::parseMountTable(table), expected);
 }
 
@@ -140,11 +138,13 @@ TEST_P(DriveIndexOf, PicksTheLongestRootThatHoldsThePath)
     EXPECT_EQ(platform::driveIndexOf(drives, GetParam().path), GetParam().expected) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
-    IndexCase{"/", 0}, IndexCase{"/usr/share/", 0}, IndexCase{"/home/", 3}, IndexCase{"/home/ut/maps/", 3},
-    IndexCase{"/homes/", 0}, IndexCase{"/media/usb/", 1}, IndexCase{"/media/usb", 1},
-    IndexCase{"/media/usbx/", 0}, IndexCase{"/media/usb/inner/a/", 2}, IndexCase{"/media/usb/inn/", 1},
-    IndexCase{"", 0}), pathOf);
+INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf,
+                         testing::Values(IndexCase{"/", 0}, IndexCase{"/usr/share/", 0}, IndexCase{"/home/", 3},
+                                         IndexCase{"/home/ut/maps/", 3}, IndexCase{"/homes/", 0},
+                                         IndexCase{"/media/usb/", 1}, IndexCase{"/media/usb", 1},
+                                         IndexCase{"/media/usbx/", 0}, IndexCase{"/media/usb/inner/a/", 2},
+                                         IndexCase{"/media/usb/inn/", 1}, IndexCase{"", 0}),
+                         pathOf);
 
 #else // _WIN32
 
@@ -194,10 +194,11 @@ TEST_P(DriveIndexOf, PicksTheDriveOfThePathWithoutRegardToCase)
     EXPECT_EQ(platform::driveIndexOf(drives, GetParam().path), GetParam().expected) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf, testing::Values(
-    IndexCase{"c:\\", 0}, IndexCase{"C:\\UnrealTournament\\", 0}, IndexCase{"d:\\", 1},
-    IndexCase{"D:\\Maps\\", 1}, IndexCase{"z:/tmp/", 2}, IndexCase{"e:\\", 0},
-    IndexCase{"", 0}), pathOf);
+INSTANTIATE_TEST_SUITE_P(Cases, DriveIndexOf,
+                         testing::Values(IndexCase{"c:\\", 0}, IndexCase{"C:\\UnrealTournament\\", 0},
+                                         IndexCase{"d:\\", 1}, IndexCase{"D:\\Maps\\", 1}, IndexCase{"z:/tmp/", 2},
+                                         IndexCase{"e:\\", 0}, IndexCase{"", 0}),
+                         pathOf);
 
 #endif
 

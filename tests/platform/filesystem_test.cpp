@@ -85,9 +85,9 @@ TEST(EnumerateDirectory, ReportsEveryEntryWithItsFolderFlag)
 
     const auto entries = platform::enumerateDirectory(temp.path());
     ASSERT_TRUE(entries.has_value());
-    std::map<std::string, bool> expected{
-        {".", true}, {"..", true}, {"Map.unr", false}, {".hidden", false}, {"[readme]", false},
-        {"Maps [old]", true}, {".config", true}};
+    std::map<std::string, bool> expected{{".", true},        {"..", true},        {"Map.unr", false},
+                                         {".hidden", false}, {"[readme]", false}, {"Maps [old]", true},
+                                         {".config", true}};
     if (links)
         expected.insert({{"folderlink", true}, {"filelink", false}, {"broken", false}});
     EXPECT_EQ(asMap(*entries), expected);

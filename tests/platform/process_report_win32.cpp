@@ -47,10 +47,10 @@ int main(int argc, char** argv)
     std::FILE* out = std::fopen(argv[1], "wb");
     if (!out)
         return 3;
-    std::fprintf(out, "show %d %u\n%s\n%s\n%s\n%s\nconsole %lu\n",
-                 (startup.dwFlags & STARTF_USESHOWWINDOW) ? 1 : 0, static_cast<unsigned>(startup.wShowWindow),
-                 priority == NORMAL_PRIORITY_CLASS ? "normal" : "other", variable ? variable : "<unset>", cwd,
-                 inherited ? "leaked" : "closed", static_cast<unsigned long>(consoleProcesses));
+    std::fprintf(out, "show %d %u\n%s\n%s\n%s\n%s\nconsole %lu\n", (startup.dwFlags & STARTF_USESHOWWINDOW) ? 1 : 0,
+                 static_cast<unsigned>(startup.wShowWindow), priority == NORMAL_PRIORITY_CLASS ? "normal" : "other",
+                 variable ? variable : "<unset>", cwd, inherited ? "leaked" : "closed",
+                 static_cast<unsigned long>(consoleProcesses));
     std::fclose(out);
     return 0;
 }

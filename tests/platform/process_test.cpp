@@ -39,13 +39,15 @@ TEST_P(CommandLineTextTest, QuotesOnlyWhatHoldsABlank)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTextTest,
-    ::testing::Values(
-        TextCase{"Plain", {R"(C:\UT\System\ucc.exe)", {"compress", R"(C:\Maps\DM-Deck16.unr)"}},
-                 R"(C:\UT\System\ucc.exe compress C:\Maps\DM-Deck16.unr)"},
-        TextCase{"Blanks", {R"(C:\Program Files\UT\System\ucc.exe)", {"compress", R"(C:\My Maps\CTF Face.unr)"}},
-                 R"("C:\Program Files\UT\System\ucc.exe" compress "C:\My Maps\CTF Face.unr")"},
-        TextCase{"BlankOnlyInTheFile", {R"(C:\UT\System\ucc.exe)", {"compress", "C:\\a b.u"}},
-                 R"(C:\UT\System\ucc.exe compress "C:\a b.u")"}),
+    ::testing::Values(TextCase{"Plain",
+                               {R"(C:\UT\System\ucc.exe)", {"compress", R"(C:\Maps\DM-Deck16.unr)"}},
+                               R"(C:\UT\System\ucc.exe compress C:\Maps\DM-Deck16.unr)"},
+                      TextCase{"Blanks",
+                               {R"(C:\Program Files\UT\System\ucc.exe)", {"compress", R"(C:\My Maps\CTF Face.unr)"}},
+                               R"("C:\Program Files\UT\System\ucc.exe" compress "C:\My Maps\CTF Face.unr")"},
+                      TextCase{"BlankOnlyInTheFile",
+                               {R"(C:\UT\System\ucc.exe)", {"compress", "C:\\a b.u"}},
+                               R"(C:\UT\System\ucc.exe compress "C:\a b.u")"}),
     testsupport::ByName());
 
 TEST(CommandLineText, LongerThanAnyFixedBufferIsKeptWhole)
@@ -184,12 +186,14 @@ TEST_F(ProcessTest, TheChildIsHiddenOnANewConsoleWithNothingInherited)
         const std::string report = temp.path() + "report-" + std::to_string(c.showWindow);
         ASSERT_TRUE(platform::setCurrentDirectory(work));
         GuardedProcess process;
-        const int code = process.runAndWait({MOSSVANE_PROCESS_REPORT_PATH, {report, std::to_string(held.value()), heldFile}},
+        const int code = process.runAndWait({MOSSVANE_PROCESS_REPORT_PATH,
+                                             {report, std::to_string(held.value()), heldFile}},
                                             c.showWindow);
         ASSERT_TRUE(platform::setCurrentDirectory(before));
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(readFile(report), std::string(c.startup) + "\nnormal\ninherited\n"
-                                        + work.substr(0, work.size() - 1) + "\nclosed\nconsole 1\n");
+        EXPECT_EQ(readFile(report),
+                  std::string(c.startup) + "\nnormal\ninherited\n" + work.substr(0, work.size() - 1)
+                      + "\nclosed\nconsole 1\n");
     }
 }
 
@@ -215,15 +219,18 @@ TEST_F(ChildSettingsTest, TheChildIsHiddenInAGroupOfItsOwnWithNothingInherited)
     const int leakedFd = fileno(leak);
     setenv("MOSSVANE_PROCESS_TEST", "inherited", 1);
 
-    const std::string tool = script("tool.sh",
-                                    "r=\"$1.report\"\n"
-                                    "in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\n"
-                                    "err=$(readlink /proc/$$/fd/2)\n"
-                                    "printf '%s\\n%s\\n%s\\n' \"$in\" \"$out\" \"$err\" > \"$r\"\n"
-                                    "if [ -e /proc/$$/fd/" + std::to_string(leakedFd) + " ]; then echo leaked >> \"$r\"; else echo closed >> \"$r\"; fi\n"
-                                    "[ \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\" ] && echo own-group >> \"$r\"\n"
-                                    "echo \"$MOSSVANE_PROCESS_TEST\" >> \"$r\"\n"
-                                    "pwd >> \"$r\"\n");
+    const std::string tool = script(
+        "tool.sh",
+        "r=\"$1.report\"\n"
+        "in=$(readlink /proc/$$/fd/0) out=$(readlink /proc/$$/fd/1)\n"
+        "err=$(readlink /proc/$$/fd/2)\n"
+        "printf '%s\\n%s\\n%s\\n' \"$in\" \"$out\" \"$err\" > \"$r\"\n"
+        "if [ -e /proc/$$/fd/"
+            + std::to_string(leakedFd)
+            + " ]; then echo leaked >> \"$r\"; else echo closed >> \"$r\"; fi\n"
+              "[ \"$(cut -d' ' -f5 /proc/$$/stat)\" = \"$$\" ] && echo own-group >> \"$r\"\n"
+              "echo \"$MOSSVANE_PROCESS_TEST\" >> \"$r\"\n"
+              "pwd >> \"$r\"\n");
     GuardedProcess process;
     EXPECT_EQ(process.runAndWait({tool, {temp.path() + "out"}}), 0);
     std::fclose(leak);

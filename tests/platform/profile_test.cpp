@@ -64,37 +64,37 @@ TEST_P(ProfileRead, FindsTheValue)
     EXPECT_EQ(platform::readProfileString(ini, c.section, c.key, "<default>"), c.expected) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileRead, testing::Values(
-    ReadCase{"plain", "[general]\nutdir=/games/ut/\n", "general", "utdir", "/games/ut/"},
-    ReadCase{"names in capitals", "[general]\nMaxThreads=5\n", "GENERAL", "MAXTHREADS", "5"},
-    ReadCase{"file in capitals", "[GENERAL]\nUTDIR=/Games/UT/\n", "general", "utdir", "/Games/UT/"},
-    ReadCase{"CRLF and no last line end", "[general]\r\nutdir=/a/\r\nMaxThreads=4", "general",
-             "MaxThreads", "4"},
-    ReadCase{"lone CR ends the value", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "general", "utdir", "/x/"},
-    ReadCase{"key after a lone CR", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "general", "MaxThreads", "5"},
-    ReadCase{"CR only line ends", "[general]\rutdir=/a/\rMaxThreads=6\r", "general", "MaxThreads", "6"},
-    ReadCase{"LF CR is two line ends", "[general]\n\rutdir=/a/\n\r", "general", "utdir", "/a/"},
-    ReadCase{"blanks around names and value", "  [ general ]  \n\t utdir \t=  /a b/  \t\n", "general",
-             "utdir", "/a b/"},
-    ReadCase{"quotes dropped, inner blanks kept", "[general]\nutdir=\"  /a/ \"\n", "general", "utdir",
-             "  /a/ "},
-    ReadCase{"unmatched quote kept", "[general]\nutdir=\"/a/\n", "general", "utdir", "\"/a/"},
-    ReadCase{"empty value is not the default", "[general]\nutdir=\n", "general", "utdir", ""},
-    ReadCase{"equals sign inside the value", "[general]\nutdir=a=b\n", "general", "utdir", "a=b"},
-    ReadCase{"comment is no key", "[general]\n;utdir=/old/\n", "general", "utdir", "<default>"},
-    ReadCase{"key of another section", "[other]\nutdir=/x/\n[general]\nMaxThreads=2\n", "general",
-             "utdir", "<default>"},
-    ReadCase{"key before every section", "utdir=/x/\n[general]\n", "general", "utdir", "<default>"},
-    ReadCase{"first of two keys", "[general]\nutdir=/one/\nUTDIR=/two/\n", "general", "utdir", "/one/"},
-    ReadCase{"only the first section of a name", "[general]\nutdir=/a/\n[General]\nMaxThreads=7\n",
-             "general", "MaxThreads", "<default>"},
-    ReadCase{"byte order mark", "\xEF\xBB\xBF[general]\nutdir=/a/\n", "general", "utdir", "/a/"},
-    ReadCase{"no such section", "[other]\nutdir=/a/\n", "general", "utdir", "<default>"},
-    ReadCase{"empty file", "", "general", "utdir", "<default>"},
-    ReadCase{"value cut to 2047", "[general]\nutdir=" + std::string(3000, 'v') + "\n", "general", "utdir",
-             std::string(2047, 'v')},
-    ReadCase{"value of 2047 whole", "[general]\nutdir=" + std::string(2047, 'w') + "x\n", "general",
-             "utdir", std::string(2047, 'w')}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileRead,
+    testing::Values(
+        ReadCase{"plain", "[general]\nutdir=/games/ut/\n", "general", "utdir", "/games/ut/"},
+        ReadCase{"names in capitals", "[general]\nMaxThreads=5\n", "GENERAL", "MAXTHREADS", "5"},
+        ReadCase{"file in capitals", "[GENERAL]\nUTDIR=/Games/UT/\n", "general", "utdir", "/Games/UT/"},
+        ReadCase{"CRLF and no last line end", "[general]\r\nutdir=/a/\r\nMaxThreads=4", "general", "MaxThreads", "4"},
+        ReadCase{"lone CR ends the value", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "general", "utdir", "/x/"},
+        ReadCase{"key after a lone CR", "[general]\nutdir=/x/\rMaxThreads=5\r\n", "general", "MaxThreads", "5"},
+        ReadCase{"CR only line ends", "[general]\rutdir=/a/\rMaxThreads=6\r", "general", "MaxThreads", "6"},
+        ReadCase{"LF CR is two line ends", "[general]\n\rutdir=/a/\n\r", "general", "utdir", "/a/"},
+        ReadCase{"blanks around names and value", "  [ general ]  \n\t utdir \t=  /a b/  \t\n", "general", "utdir",
+                 "/a b/"},
+        ReadCase{"quotes dropped, inner blanks kept", "[general]\nutdir=\"  /a/ \"\n", "general", "utdir", "  /a/ "},
+        ReadCase{"unmatched quote kept", "[general]\nutdir=\"/a/\n", "general", "utdir", "\"/a/"},
+        ReadCase{"empty value is not the default", "[general]\nutdir=\n", "general", "utdir", ""},
+        ReadCase{"equals sign inside the value", "[general]\nutdir=a=b\n", "general", "utdir", "a=b"},
+        ReadCase{"comment is no key", "[general]\n;utdir=/old/\n", "general", "utdir", "<default>"},
+        ReadCase{"key of another section", "[other]\nutdir=/x/\n[general]\nMaxThreads=2\n", "general", "utdir",
+                 "<default>"},
+        ReadCase{"key before every section", "utdir=/x/\n[general]\n", "general", "utdir", "<default>"},
+        ReadCase{"first of two keys", "[general]\nutdir=/one/\nUTDIR=/two/\n", "general", "utdir", "/one/"},
+        ReadCase{"only the first section of a name", "[general]\nutdir=/a/\n[General]\nMaxThreads=7\n", "general",
+                 "MaxThreads", "<default>"},
+        ReadCase{"byte order mark", "\xEF\xBB\xBF[general]\nutdir=/a/\n", "general", "utdir", "/a/"},
+        ReadCase{"no such section", "[other]\nutdir=/a/\n", "general", "utdir", "<default>"},
+        ReadCase{"empty file", "", "general", "utdir", "<default>"},
+        ReadCase{"value cut to 2047", "[general]\nutdir=" + std::string(3000, 'v') + "\n", "general", "utdir",
+                 std::string(2047, 'v')},
+        ReadCase{"value of 2047 whole", "[general]\nutdir=" + std::string(2047, 'w') + "x\n", "general", "utdir",
+                 std::string(2047, 'w')}),
     testsupport::NameFromWhat());
 
 TEST(ProfileRead, MissingFileOrFolderGivesTheDefault)
@@ -127,13 +127,15 @@ TEST_P(ProfileReadInt, ReadsIntegerTextOrGivesTheDefault)
         << '"' << GetParam().stored << '"';
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt, testing::Values(
-    IntReadCase{"0", 0}, IntReadCase{"12", 12}, IntReadCase{"-4", -4}, IntReadCase{"abc", 3},
-    IntReadCase{"", 3}, IntReadCase{"0x5", 5}, IntReadCase{"$A", 10}, IntReadCase{"0X1f", 31},
-    IntReadCase{"x5", 3}, IntReadCase{"X5", 3},
-    // The profile reader trims blanks around a value before it is converted.
-    IntReadCase{" 7", 7}, IntReadCase{"7 ", 7}, IntReadCase{"7 7", 3}, IntReadCase{"5.0", 3}),
-    [](const auto& test) { return testsupport::textName(test.param.stored); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt,
+                         testing::Values(IntReadCase{"0", 0}, IntReadCase{"12", 12}, IntReadCase{"-4", -4},
+                                         IntReadCase{"abc", 3}, IntReadCase{"", 3}, IntReadCase{"0x5", 5},
+                                         IntReadCase{"$A", 10}, IntReadCase{"0X1f", 31}, IntReadCase{"x5", 3},
+                                         IntReadCase{"X5", 3},
+                                         // The profile reader trims blanks around a value before it is converted.
+                                         IntReadCase{" 7", 7}, IntReadCase{"7 ", 7}, IntReadCase{"7 7", 3},
+                                         IntReadCase{"5.0", 3}),
+                         [](const auto& test) { return testsupport::textName(test.param.stored); });
 
 // --- Writing -----------------------------------------------------------------
 
@@ -195,43 +197,44 @@ TEST_P(ProfileWriteExisting, ChangesOnlyTheKey)
     EXPECT_EQ(platform::readProfileString(ini, "general", c.key, "<default>"), c.value) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ProfileWriteExisting, testing::Values(
-    WriteCase{"updated in place, the file's spelling and everything else kept",
-              "; Mossvane settings\n[other]\nutdir=keep\n\n[General]\n  UTDIR = /old/\n;note\n"
-              "MaxThreads=4\n\n[last]\nx=1\n",
-              "utdir", "/new/",
-              "; Mossvane settings\n[other]\nutdir=keep\n\n[General]\nUTDIR=/new/\n;note\n"
-              "MaxThreads=4\n\n[last]\nx=1\n"},
-    WriteCase{"missing key goes after the section's last key, before blank lines",
-              "[general]\nutdir=/a/\n;tail\n\n[x]\ny=1\n", "MaxThreads", "5",
-              "[general]\nutdir=/a/\nMaxThreads=5\n;tail\n\n[x]\ny=1\n"},
-    WriteCase{"missing key in a section without keys", "[general]\n\n[x]\n", "MaxThreads", "5",
-              "[general]\nMaxThreads=5\n\n[x]\n"},
-    WriteCase{"missing key in a section of comments goes below them", "[general]\n;about\n\n[x]\n",
-              "MaxThreads", "5", "[general]\n;about\nMaxThreads=5\n\n[x]\n"},
-    WriteCase{"missing section appended, last line ended first", "[x]\ny=1", "MaxThreads", "5",
-              "[x]\ny=1\n[general]\nMaxThreads=5\n"},
-    WriteCase{"CRLF file keeps CRLF", "[general]\r\nutdir=/a/\r\n", "MaxThreads", "5",
-              "[general]\r\nutdir=/a/\r\nMaxThreads=5\r\n"},
-    WriteCase{"CRLF kept on an updated line", "[general]\r\nMaxThreads=4\r\nutdir=/a/", "MaxThreads", "9",
-              "[general]\r\nMaxThreads=9\r\nutdir=/a/"},
-    WriteCase{"last key without a line end", "[general]\nutdir=/a/", "MaxThreads", "2",
-              "[general]\nutdir=/a/\nMaxThreads=2\n"},
-    WriteCase{"only the first section of the name is changed",
-              "[general]\nutdir=/a/\n[general]\nMaxThreads=4\n", "MaxThreads", "6",
-              "[general]\nutdir=/a/\nMaxThreads=6\n[general]\nMaxThreads=4\n"},
-    WriteCase{"commented key is not updated", "[general]\n;utdir=/old/\n", "utdir", "/new/",
-              "[general]\n;utdir=/old/\nutdir=/new/\n"},
-    WriteCase{"empty existing file", "", "utdir", "/a/", "[general]\nutdir=/a/\n"},
-    WriteCase{"CR only file keeps CR", "[general]\rutdir=/a/\r", "MaxThreads", "5",
-              "[general]\rutdir=/a/\rMaxThreads=5\r"},
-    WriteCase{"key after a lone CR updated, the lines stay apart", "[general]\nutdir=/a/\rMaxThreads=4\n",
-              "MaxThreads", "7", "[general]\nutdir=/a/\rMaxThreads=7\n"},
-    WriteCase{"appended after a last line ending in a lone CR", "[general]\nutdir=/a/\r", "MaxThreads", "2",
-              "[general]\nutdir=/a/\rMaxThreads=2\n"},
-    WriteCase{"appended line takes the first line's end", "[general]\r\nutdir=/a/\n", "MaxThreads", "3",
-              "[general]\r\nutdir=/a/\nMaxThreads=3\r\n"},
-    WriteCase{"new section in a CR file", "[x]\ry=1", "utdir", "/a/", "[x]\ry=1\r[general]\rutdir=/a/\r"}),
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProfileWriteExisting,
+    testing::Values(
+        WriteCase{"updated in place, the file's spelling and everything else kept",
+                  "; Mossvane settings\n[other]\nutdir=keep\n\n[General]\n  UTDIR = /old/\n;note\n"
+                  "MaxThreads=4\n\n[last]\nx=1\n",
+                  "utdir", "/new/",
+                  "; Mossvane settings\n[other]\nutdir=keep\n\n[General]\nUTDIR=/new/\n;note\n"
+                  "MaxThreads=4\n\n[last]\nx=1\n"},
+        WriteCase{"missing key goes after the section's last key, before blank lines",
+                  "[general]\nutdir=/a/\n;tail\n\n[x]\ny=1\n", "MaxThreads", "5",
+                  "[general]\nutdir=/a/\nMaxThreads=5\n;tail\n\n[x]\ny=1\n"},
+        WriteCase{"missing key in a section without keys", "[general]\n\n[x]\n", "MaxThreads", "5",
+                  "[general]\nMaxThreads=5\n\n[x]\n"},
+        WriteCase{"missing key in a section of comments goes below them", "[general]\n;about\n\n[x]\n", "MaxThreads",
+                  "5", "[general]\n;about\nMaxThreads=5\n\n[x]\n"},
+        WriteCase{"missing section appended, last line ended first", "[x]\ny=1", "MaxThreads", "5",
+                  "[x]\ny=1\n[general]\nMaxThreads=5\n"},
+        WriteCase{"CRLF file keeps CRLF", "[general]\r\nutdir=/a/\r\n", "MaxThreads", "5",
+                  "[general]\r\nutdir=/a/\r\nMaxThreads=5\r\n"},
+        WriteCase{"CRLF kept on an updated line", "[general]\r\nMaxThreads=4\r\nutdir=/a/", "MaxThreads", "9",
+                  "[general]\r\nMaxThreads=9\r\nutdir=/a/"},
+        WriteCase{"last key without a line end", "[general]\nutdir=/a/", "MaxThreads", "2",
+                  "[general]\nutdir=/a/\nMaxThreads=2\n"},
+        WriteCase{"only the first section of the name is changed", "[general]\nutdir=/a/\n[general]\nMaxThreads=4\n",
+                  "MaxThreads", "6", "[general]\nutdir=/a/\nMaxThreads=6\n[general]\nMaxThreads=4\n"},
+        WriteCase{"commented key is not updated", "[general]\n;utdir=/old/\n", "utdir", "/new/",
+                  "[general]\n;utdir=/old/\nutdir=/new/\n"},
+        WriteCase{"empty existing file", "", "utdir", "/a/", "[general]\nutdir=/a/\n"},
+        WriteCase{"CR only file keeps CR", "[general]\rutdir=/a/\r", "MaxThreads", "5",
+                  "[general]\rutdir=/a/\rMaxThreads=5\r"},
+        WriteCase{"key after a lone CR updated, the lines stay apart", "[general]\nutdir=/a/\rMaxThreads=4\n",
+                  "MaxThreads", "7", "[general]\nutdir=/a/\rMaxThreads=7\n"},
+        WriteCase{"appended after a last line ending in a lone CR", "[general]\nutdir=/a/\r", "MaxThreads", "2",
+                  "[general]\nutdir=/a/\rMaxThreads=2\n"},
+        WriteCase{"appended line takes the first line's end", "[general]\r\nutdir=/a/\n", "MaxThreads", "3",
+                  "[general]\r\nutdir=/a/\nMaxThreads=3\r\n"},
+        WriteCase{"new section in a CR file", "[x]\ry=1", "utdir", "/a/", "[x]\ry=1\r[general]\rutdir=/a/\r"}),
     testsupport::NameFromWhat());
 
 TEST(ProfileWrite, KeepsThePermissionBitsOfTheFile)
@@ -325,9 +328,8 @@ TEST(ProfileWrite, ConcurrentWritesKeepEachOthersKeys)
         });
     });
     inside.get_future().wait();
-    std::future<bool> second = std::async(std::launch::async, [&] {
-        return platform::writeProfileString(ini, "general", "utdir", "/b/");
-    });
+    std::future<bool> second = std::async(std::launch::async,
+                                          [&] { return platform::writeProfileString(ini, "general", "utdir", "/b/"); });
     EXPECT_EQ(second.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
         << "the second write went ahead while the first held the file";
     release.set_value();

@@ -32,7 +32,8 @@ inline std::optional<std::string> environment(const std::string& name)
 class EnvironmentOverride {
 public:
     EnvironmentOverride(std::string name, const std::optional<std::string>& value)
-        : m_name(std::move(name)), m_old(environment(m_name))
+        : m_name(std::move(name))
+        , m_old(environment(m_name))
     {
         setEnvironment(m_name, value);
     }

@@ -26,7 +26,7 @@ int windowsCaptionOrder(const std::string& a, const std::string& b);
 // Why a test of Unix file rights skips in the Windows build: fs::permissions
 // there only sets the read-only flag, which a folder ignores and which
 // neither Wine nor Windows treats as a missing read right.
-inline constexpr const char* kNoUnixFileRights =
-    "Windows has no Unix file rights (only a read-only flag), so the case cannot be set up here";
+inline constexpr const char* kNoUnixFileRights
+    = "Windows has no Unix file rights (only a read-only flag), so the case cannot be set up here";
 
 } // namespace testsupport

@@ -26,7 +26,7 @@ public:
                    "[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\UnrealTournament] 1700000000\n"
                    "#time=1da0000000000000\n"
                    "\"DisplayName\"=\"Unreal Tournament\"\n"
-                   + valueLine);
+                       + valueLine);
     }
 
     void mapDrive(const std::string& drive, const std::string& target) const

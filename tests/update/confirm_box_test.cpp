@@ -125,8 +125,8 @@ TEST_P(Answers, OnlyYesOpensTheAddress)
     auto* check = new update::VersionCheckQt(
         &window, 101,
         [&window](const QString& text) {
-            return app::showBox(&window, {app::BoxKind::Question, QStringLiteral("Confirm"), text}) ==
-                   app::BoxAnswer::Yes;
+            return app::showBox(&window, {app::BoxKind::Question, QStringLiteral("Confirm"), text})
+                == app::BoxAnswer::Yes;
         },
         [&opened](const QUrl& url) { opened << url; },
         [&window, &failures](const QString& message) {
@@ -141,8 +141,8 @@ TEST_P(Answers, OnlyYesOpensTheAddress)
         seen = look(box);
         GetParam().answer(box);
     });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return check->check().state() == State::Done && !seen.text.isEmpty(); },
-                                kPatience));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return check->check().state() == State::Done && !seen.text.isEmpty(); }, kPatience));
     // The box has closed again before the check's handler returned.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kPatience));
 
@@ -152,12 +152,13 @@ TEST_P(Answers, OnlyYesOpensTheAddress)
     EXPECT_TRUE(failures.isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Box, Answers, testing::Values(
-    AnswerCase{"Yes", [](QMessageBox* b) { click(b, "&Yes"); }, true},
-    AnswerCase{"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, true},
-    AnswerCase{"No", [](QMessageBox* b) { click(b, "&No"); }, false},
-    AnswerCase{"Esc", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
-    AnswerCase{"Close", [](QMessageBox* b) { b->close(); }, false}),
+INSTANTIATE_TEST_SUITE_P(
+    Box, Answers,
+    testing::Values(AnswerCase{"Yes", [](QMessageBox* b) { click(b, "&Yes"); }, true},
+                    AnswerCase{"Enter", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, true},
+                    AnswerCase{"No", [](QMessageBox* b) { click(b, "&No"); }, false},
+                    AnswerCase{"Esc", [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, false},
+                    AnswerCase{"Close", [](QMessageBox* b) { b->close(); }, false}),
     testsupport::ByName());
 
 } // namespace

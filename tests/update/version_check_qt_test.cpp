@@ -193,17 +193,18 @@ QByteArray binary()
     return bytes;
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, HostileReplies, testing::Values(
-    HostileCase{"FileAddress", kHead + "file:///etc/passwd\r\n102", 1, QStringList{}},
-    HostileCase{"ScriptAddress", kHead + "javascript:alert(1)\r\n999", 1, QStringList{}},
-    HostileCase{"NoHost", kHead + "http:///etc/passwd\r\n999", 1, QStringList{}},
-    HostileCase{"NotAUrl", kHead + "http://[::1\r\n999", 1, QStringList{}},
-    HostileCase{"Markup", kHead + "http://127.0.0.1/\r\n<img src=x>",
-                0, QStringList{"'<img src=x>' is not a valid integer value"}},
-    HostileCase{"Flood", flood(), 0, QStringList{}},
-    HostileCase{"Nuls", QByteArray(1 << 20, '\0'), 0, QStringList{}},
-    HostileCase{"ClosedWithoutAWord", QByteArray(), 0, QStringList{}},
-    HostileCase{"Binary", binary() + "\r\nhttp://127.0.0.1/\r\n0", 0, std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(
+    Replies, HostileReplies,
+    testing::Values(HostileCase{"FileAddress", kHead + "file:///etc/passwd\r\n102", 1, QStringList{}},
+                    HostileCase{"ScriptAddress", kHead + "javascript:alert(1)\r\n999", 1, QStringList{}},
+                    HostileCase{"NoHost", kHead + "http:///etc/passwd\r\n999", 1, QStringList{}},
+                    HostileCase{"NotAUrl", kHead + "http://[::1\r\n999", 1, QStringList{}},
+                    HostileCase{"Markup", kHead + "http://127.0.0.1/\r\n<img src=x>", 0,
+                                QStringList{"'<img src=x>' is not a valid integer value"}},
+                    HostileCase{"Flood", flood(), 0, QStringList{}},
+                    HostileCase{"Nuls", QByteArray(1 << 20, '\0'), 0, QStringList{}},
+                    HostileCase{"ClosedWithoutAWord", QByteArray(), 0, QStringList{}},
+                    HostileCase{"Binary", binary() + "\r\nhttp://127.0.0.1/\r\n0", 0, std::nullopt}),
     testsupport::ByName());
 
 } // namespace

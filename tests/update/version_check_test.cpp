@@ -59,8 +59,9 @@ constexpr const char* kRequest = "GET /getversion.php3?program=mossvane HTTP/1.0
 
 std::string question(const std::string& version)
 {
-    return "Version " + version + " of Mossvane is out.\r\nYou are currently using version 101.\r\n"
-           "Do you want to go to the homepage to download the latest version ?";
+    return "Version " + version
+        + " of Mossvane is out.\r\nYou are currently using version 101.\r\n"
+          "Do you want to go to the homepage to download the latest version ?";
 }
 
 class Check : public testing::Test {
@@ -126,35 +127,36 @@ TEST_P(Replies, ShowTheBoxOnlyForANewerVersion)
 
 const std::string kHead = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nhttp://mossvane.test/get\r\n";
 
-INSTANTIATE_TEST_SUITE_P(Version, Replies, testing::Values(
-    ReplyCase{"Newer", kHead + "102", "102"},
-    ReplyCase{"NewerWithOneBreakAfter", kHead + "102\r\n", "102"},
-    ReplyCase{"Same", kHead + "101", std::nullopt},
-    ReplyCase{"Older", kHead + "100", std::nullopt},
-    ReplyCase{"Negative", kHead + "-500", std::nullopt},
-    ReplyCase{"LeadingZeroNamedAsReceived", kHead + "0102", "0102"},
-    ReplyCase{"LeadingBlanks", kHead + "  102", "  102"},
-    ReplyCase{"Hexadecimal", kHead + "$80", "$80"},
-    ReplyCase{"HexadecimalAllBitsIsMinusOne", kHead + "0xFFFFFFFF", std::nullopt},
-    ReplyCase{"Largest", kHead + "2147483647", "2147483647"},
-    ReplyCase{"TrailingBlank", kHead + "102 ", std::nullopt, "'102 ' is not a valid integer value"},
-    ReplyCase{"TooLarge", kHead + "2147483648", std::nullopt, "'2147483648' is not a valid integer value"},
-    ReplyCase{"Markup", kHead + "<b>102</b>", std::nullopt, "'<b>102</b>' is not a valid integer value"},
-    ReplyCase{"ErrorMarker", kHead + "[error]", std::nullopt},
-    ReplyCase{"ErrorMarkerInCapitals", kHead + "[ERROR]", std::nullopt, "'[ERROR]' is not a valid integer value"}),
+INSTANTIATE_TEST_SUITE_P(
+    Version, Replies,
+    testing::Values(
+        ReplyCase{"Newer", kHead + "102", "102"}, ReplyCase{"NewerWithOneBreakAfter", kHead + "102\r\n", "102"},
+        ReplyCase{"Same", kHead + "101", std::nullopt}, ReplyCase{"Older", kHead + "100", std::nullopt},
+        ReplyCase{"Negative", kHead + "-500", std::nullopt},
+        ReplyCase{"LeadingZeroNamedAsReceived", kHead + "0102", "0102"},
+        ReplyCase{"LeadingBlanks", kHead + "  102", "  102"}, ReplyCase{"Hexadecimal", kHead + "$80", "$80"},
+        ReplyCase{"HexadecimalAllBitsIsMinusOne", kHead + "0xFFFFFFFF", std::nullopt},
+        ReplyCase{"Largest", kHead + "2147483647", "2147483647"},
+        ReplyCase{"TrailingBlank", kHead + "102 ", std::nullopt, "'102 ' is not a valid integer value"},
+        ReplyCase{"TooLarge", kHead + "2147483648", std::nullopt, "'2147483648' is not a valid integer value"},
+        ReplyCase{"Markup", kHead + "<b>102</b>", std::nullopt, "'<b>102</b>' is not a valid integer value"},
+        ReplyCase{"ErrorMarker", kHead + "[error]", std::nullopt},
+        ReplyCase{"ErrorMarkerInCapitals", kHead + "[ERROR]", std::nullopt, "'[ERROR]' is not a valid integer value"}),
     testsupport::ByName());
 
-INSTANTIATE_TEST_SUITE_P(Shape, Replies, testing::Values(
-    ReplyCase{"TrailingEmptyLine", kHead + "102\r\n\r\n", std::nullopt},
-    ReplyCase{"TrailingLfCr", kHead + "102\n\r", std::nullopt},
-    ReplyCase{"Empty", "", std::nullopt},
-    ReplyCase{"OneLine", "102", std::nullopt},
-    ReplyCase{"OneLineWithBreak", "102\r\n", std::nullopt},
-    ReplyCase{"BareTwoLines", "http://mossvane.test/get\n102", "102"},
-    ReplyCase{"CrOnly", "junk\rhttp://mossvane.test/get\r102", "102"},
-    ReplyCase{"NulEndsTheText", kHead + "102\0\r\n999"s, "102"},
-    ReplyCase{"NulBeforeTheVersion", kHead + "\0" "102"s, std::nullopt,
-              "'http://mossvane.test/get' is not a valid integer value"}),
+INSTANTIATE_TEST_SUITE_P(
+    Shape, Replies,
+    testing::Values(ReplyCase{"TrailingEmptyLine", kHead + "102\r\n\r\n", std::nullopt},
+                    ReplyCase{"TrailingLfCr", kHead + "102\n\r", std::nullopt}, ReplyCase{"Empty", "", std::nullopt},
+                    ReplyCase{"OneLine", "102", std::nullopt}, ReplyCase{"OneLineWithBreak", "102\r\n", std::nullopt},
+                    ReplyCase{"BareTwoLines", "http://mossvane.test/get\n102", "102"},
+                    ReplyCase{"CrOnly", "junk\rhttp://mossvane.test/get\r102", "102"},
+                    ReplyCase{"NulEndsTheText", kHead + "102\0\r\n999"s, "102"},
+                    ReplyCase{"NulBeforeTheVersion",
+                              kHead
+                                  + "\0"
+                                    "102"s,
+                              std::nullopt, "'http://mossvane.test/get' is not a valid integer value"}),
     testsupport::ByName());
 
 // ---- Hostile replies: nothing opened, nothing broken ---------------------
@@ -227,18 +229,19 @@ TEST_P(Addresses, OnlyWebAddressesAreOpened)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Schemes, Addresses, testing::Values(
-    AddressCase{"http://mossvane.test/get", true}, AddressCase{"https://mossvane.test/get?v=102", true},
-    AddressCase{"HTTP://MOSSVANE.TEST/", true}, AddressCase{"HtTpS://mossvane.test", true},
-    AddressCase{"http://127.0.0.1:8080/x", true},
-    AddressCase{"file:///etc/passwd", false}, AddressCase{"javascript:alert(1)", false},
-    AddressCase{"mailto:a@b.test", false}, AddressCase{"ftp://mossvane.test/", false},
-    AddressCase{"mossvane.test/get", false}, AddressCase{"", false}, AddressCase{"http:", false},
-    AddressCase{"http:mossvane.test", false}, AddressCase{"http://", false},
-    AddressCase{"http:///etc/passwd", false}, AddressCase{"https://\\\\server\\share", false},
-    AddressCase{"httpx://mossvane.test", false}, AddressCase{" http://mossvane.test", false},
-    AddressCase{"http://mossvane.test/a b", false}, AddressCase{"http://mossvane.test/\t", false},
-    AddressCase{"http://mossvane.test/\x7f", false}, AddressCase{"HTTP://mossvane.test/\x1b[2J", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Schemes, Addresses,
+    testing::Values(AddressCase{"http://mossvane.test/get", true}, AddressCase{"https://mossvane.test/get?v=102", true},
+                    AddressCase{"HTTP://MOSSVANE.TEST/", true}, AddressCase{"HtTpS://mossvane.test", true},
+                    AddressCase{"http://127.0.0.1:8080/x", true}, AddressCase{"file:///etc/passwd", false},
+                    AddressCase{"javascript:alert(1)", false}, AddressCase{"mailto:a@b.test", false},
+                    AddressCase{"ftp://mossvane.test/", false}, AddressCase{"mossvane.test/get", false},
+                    AddressCase{"", false}, AddressCase{"http:", false}, AddressCase{"http:mossvane.test", false},
+                    AddressCase{"http://", false}, AddressCase{"http:///etc/passwd", false},
+                    AddressCase{"https://\\\\server\\share", false}, AddressCase{"httpx://mossvane.test", false},
+                    AddressCase{" http://mossvane.test", false}, AddressCase{"http://mossvane.test/a b", false},
+                    AddressCase{"http://mossvane.test/\t", false}, AddressCase{"http://mossvane.test/\x7f", false},
+                    AddressCase{"HTTP://mossvane.test/\x1b[2J", false}));
 
 TEST_F(Check, NoOpensNothing)
 {
@@ -273,16 +276,16 @@ TEST_P(Lines, FollowTheBreakRules)
 }
 
 using V = std::vector<std::string>;
-INSTANTIATE_TEST_SUITE_P(Breaks, Lines, testing::Values(
-    LinesCase{"", V{}}, LinesCase{"a", V{"a"}},
-    LinesCase{"a\rb", V{"a", "b"}}, LinesCase{"a\nb", V{"a", "b"}}, LinesCase{"a\r\nb", V{"a", "b"}},
-    LinesCase{"a\n\rb", V{"a", "", "b"}}, LinesCase{"a\r\rb", V{"a", "", "b"}},
-    LinesCase{"a\r\n\r\nb", V{"a", "", "b"}},
-    LinesCase{"a\r\n", V{"a"}}, LinesCase{"a\n", V{"a"}}, LinesCase{"a\r", V{"a"}},
-    LinesCase{"a\r\n\r\n", V{"a", ""}}, LinesCase{"a\n\r", V{"a", ""}},
-    LinesCase{"\r\n", V{""}}, LinesCase{"\n\n\n", V{"", "", ""}},
-    LinesCase{" a \t", V{" a \t"}},
-    LinesCase{"a\0b\nc"s, V{"a"}}, LinesCase{"\0a"s, V{}}, LinesCase{"a\n\0"s, V{"a"}}));
+INSTANTIATE_TEST_SUITE_P(Breaks, Lines,
+                         testing::Values(LinesCase{"", V{}}, LinesCase{"a", V{"a"}}, LinesCase{"a\rb", V{"a", "b"}},
+                                         LinesCase{"a\nb", V{"a", "b"}}, LinesCase{"a\r\nb", V{"a", "b"}},
+                                         LinesCase{"a\n\rb", V{"a", "", "b"}}, LinesCase{"a\r\rb", V{"a", "", "b"}},
+                                         LinesCase{"a\r\n\r\nb", V{"a", "", "b"}}, LinesCase{"a\r\n", V{"a"}},
+                                         LinesCase{"a\n", V{"a"}}, LinesCase{"a\r", V{"a"}},
+                                         LinesCase{"a\r\n\r\n", V{"a", ""}}, LinesCase{"a\n\r", V{"a", ""}},
+                                         LinesCase{"\r\n", V{""}}, LinesCase{"\n\n\n", V{"", "", ""}},
+                                         LinesCase{" a \t", V{" a \t"}}, LinesCase{"a\0b\nc"s, V{"a"}},
+                                         LinesCase{"\0a"s, V{}}, LinesCase{"a\n\0"s, V{"a"}}));
 
 // ---- StrToIntOrZero ------------------------------------------------------
 
@@ -308,17 +311,19 @@ TEST_P(StrToIntOrZero, ConvertsOrFailsWithTheMessage)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, StrToIntOrZero, testing::Values(
-    IntCase{"", 0}, IntCase{"101", 101}, IntCase{"0102", 102}, IntCase{"   7", 7}, IntCase{"-3", -3},
-    IntCase{"+3", 3}, IntCase{"2147483647", INT32_MAX}, IntCase{"-2147483648", INT32_MIN},
-    IntCase{"$7FFFFFFF", INT32_MAX}, IntCase{"0x80000000", INT32_MIN}, IntCase{"X65", 101}, IntCase{"x66", 102},
-    IntCase{"0X66", 102}, IntCase{"$FFFFFFFF", -1}));
+INSTANTIATE_TEST_SUITE_P(Values, StrToIntOrZero,
+                         testing::Values(IntCase{"", 0}, IntCase{"101", 101}, IntCase{"0102", 102}, IntCase{"   7", 7},
+                                         IntCase{"-3", -3}, IntCase{"+3", 3}, IntCase{"2147483647", INT32_MAX},
+                                         IntCase{"-2147483648", INT32_MIN}, IntCase{"$7FFFFFFF", INT32_MAX},
+                                         IntCase{"0x80000000", INT32_MIN}, IntCase{"X65", 101}, IntCase{"x66", 102},
+                                         IntCase{"0X66", 102}, IntCase{"$FFFFFFFF", -1}));
 
-INSTANTIATE_TEST_SUITE_P(Failures, StrToIntOrZero, testing::Values(
-    IntCase{" ", std::nullopt}, IntCase{"102 ", std::nullopt}, IntCase{"\t102", std::nullopt},
-    IntCase{"2147483648", std::nullopt}, IntCase{"-2147483649", std::nullopt},
-    IntCase{"$100000000", std::nullopt}, IntCase{"-$10", std::nullopt}, IntCase{"1.5", std::nullopt},
-    IntCase{"[ERROR]", std::nullopt}, IntCase{"0x", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Failures, StrToIntOrZero,
+                         testing::Values(IntCase{" ", std::nullopt}, IntCase{"102 ", std::nullopt},
+                                         IntCase{"\t102", std::nullopt}, IntCase{"2147483648", std::nullopt},
+                                         IntCase{"-2147483649", std::nullopt}, IntCase{"$100000000", std::nullopt},
+                                         IntCase{"-$10", std::nullopt}, IntCase{"1.5", std::nullopt},
+                                         IntCase{"[ERROR]", std::nullopt}, IntCase{"0x", std::nullopt}));
 
 // ---- The state machine ---------------------------------------------------
 
@@ -369,8 +374,8 @@ TEST_F(Check, APortOtherThan80IsUsedForBothServers)
     onPort.tmr_VerCheckTimer();
     int code = 1;
     onPort.cs_VerCheckError(ErrorEvent::Connect, code);
-    EXPECT_EQ(client.opens, (std::vector<std::pair<std::string, std::uint16_t>>{{"primary.test", 8080},
-                                                                                 {"fallback.test", 8080}}));
+    EXPECT_EQ(client.opens,
+              (std::vector<std::pair<std::string, std::uint16_t>>{{"primary.test", 8080}, {"fallback.test", 8080}}));
 }
 
 TEST_F(Check, APrimaryThatRefusesSendsTheQuestionToTheFallback)
@@ -437,45 +442,59 @@ int clear(VersionCheck& check, ErrorEvent event)
     return code;
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, EndsWithoutFallback, testing::Values(
-    EndCase{"PrimaryCannotStart", [](VersionCheck& v, FakeClient& c) {
-        c.openStarts = false;
-        v.tmr_VerCheckTimer();
-        EXPECT_EQ(c.opens.size(), 1u);
-    }, 0},
-    EndCase{"FallbackCannotStart", [](VersionCheck& v, FakeClient& c) {
-        v.tmr_VerCheckTimer();
-        c.openStarts = false;
-        EXPECT_EQ(clear(v, ErrorEvent::Connect), 0);
-        EXPECT_EQ(c.opens.size(), 2u);
-    }, 1},
-    EndCase{"LookupOfThePrimary", [](VersionCheck& v, FakeClient&) {
-        v.tmr_VerCheckTimer();
-        EXPECT_EQ(clear(v, ErrorEvent::General), 0);
-    }, 0},
-    EndCase{"LookupOfTheFallback", [](VersionCheck& v, FakeClient&) {
-        v.tmr_VerCheckTimer();
-        EXPECT_EQ(clear(v, ErrorEvent::Connect), 0);
-        EXPECT_EQ(clear(v, ErrorEvent::General), 0);
-    }, 1},
-    EndCase{"ReceiveAfterConnecting", [](VersionCheck& v, FakeClient&) {
-        v.tmr_VerCheckTimer();
-        v.cs_VerCheckConnect();
-        EXPECT_EQ(clear(v, ErrorEvent::Receive), 0);
-        v.cs_VerCheckRead("http://mossvane.test/get\n102");
-    }, 0},
-    EndCase{"DisconnectAfterConnecting", [](VersionCheck& v, FakeClient&) {
-        v.tmr_VerCheckTimer();
-        v.cs_VerCheckConnect();
-        EXPECT_EQ(clear(v, ErrorEvent::Disconnect), 0);
-    }, 0},
-    EndCase{"SendOnTheFallback", [](VersionCheck& v, FakeClient&) {
-        v.tmr_VerCheckTimer();
-        EXPECT_EQ(clear(v, ErrorEvent::Connect), 0);
-        v.cs_VerCheckConnect();
-        EXPECT_EQ(clear(v, ErrorEvent::Send), 0);
-    }, 1}),
-    testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(Failures, EndsWithoutFallback,
+                         testing::Values(EndCase{"PrimaryCannotStart",
+                                                 [](VersionCheck& v, FakeClient& c) {
+                                                     c.openStarts = false;
+                                                     v.tmr_VerCheckTimer();
+                                                     EXPECT_EQ(c.opens.size(), 1u);
+                                                 },
+                                                 0},
+                                         EndCase{"FallbackCannotStart",
+                                                 [](VersionCheck& v, FakeClient& c) {
+                                                     v.tmr_VerCheckTimer();
+                                                     c.openStarts = false;
+                                                     EXPECT_EQ(clear(v, ErrorEvent::Connect), 0);
+                                                     EXPECT_EQ(c.opens.size(), 2u);
+                                                 },
+                                                 1},
+                                         EndCase{"LookupOfThePrimary",
+                                                 [](VersionCheck& v, FakeClient&) {
+                                                     v.tmr_VerCheckTimer();
+                                                     EXPECT_EQ(clear(v, ErrorEvent::General), 0);
+                                                 },
+                                                 0},
+                                         EndCase{"LookupOfTheFallback",
+                                                 [](VersionCheck& v, FakeClient&) {
+                                                     v.tmr_VerCheckTimer();
+                                                     EXPECT_EQ(clear(v, ErrorEvent::Connect), 0);
+                                                     EXPECT_EQ(clear(v, ErrorEvent::General), 0);
+                                                 },
+                                                 1},
+                                         EndCase{"ReceiveAfterConnecting",
+                                                 [](VersionCheck& v, FakeClient&) {
+                                                     v.tmr_VerCheckTimer();
+                                                     v.cs_VerCheckConnect();
+                                                     EXPECT_EQ(clear(v, ErrorEvent::Receive), 0);
+                                                     v.cs_VerCheckRead("http://mossvane.test/get\n102");
+                                                 },
+                                                 0},
+                                         EndCase{"DisconnectAfterConnecting",
+                                                 [](VersionCheck& v, FakeClient&) {
+                                                     v.tmr_VerCheckTimer();
+                                                     v.cs_VerCheckConnect();
+                                                     EXPECT_EQ(clear(v, ErrorEvent::Disconnect), 0);
+                                                 },
+                                                 0},
+                                         EndCase{"SendOnTheFallback",
+                                                 [](VersionCheck& v, FakeClient&) {
+                                                     v.tmr_VerCheckTimer();
+                                                     EXPECT_EQ(clear(v, ErrorEvent::Connect), 0);
+                                                     v.cs_VerCheckConnect();
+                                                     EXPECT_EQ(clear(v, ErrorEvent::Send), 0);
+                                                 },
+                                                 1}),
+                         testsupport::ByName());
 
 TEST_F(Check, EveryErrorCodeIsCleared)
 {

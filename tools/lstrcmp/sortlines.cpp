@@ -32,9 +32,8 @@ int main()
     if (!line.empty())
         lines.push_back(line);
 
-    std::stable_sort(lines.begin(), lines.end(), [](const std::string &a, const std::string &b) {
-        return lstrcmpA(a.c_str(), b.c_str()) < 0;
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const std::string& a, const std::string& b) { return lstrcmpA(a.c_str(), b.c_str()) < 0; });
 
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0 && lstrcmpA(lines[i - 1].c_str(), lines[i].c_str()) == 0)

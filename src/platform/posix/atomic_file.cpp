@@ -165,11 +165,9 @@ int openLocked(const std::string& target, bool& created)
             return -1;
         }
         int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {}
         struct stat now {};
-        if (locked == 0 && ::stat(target.c_str(), &now) == 0 && now.st_dev == held.st_dev
-            && now.st_ino == held.st_ino)
+        if (locked == 0 && ::stat(target.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino)
             return fd;
         ::close(fd);
         if (locked != 0)
@@ -180,8 +178,7 @@ int openLocked(const std::string& target, bool& created)
 
 bool writeInPlace(int fd, std::string_view content)
 {
-    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content)
-        && ::fsync(fd) == 0;
+    return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
 }
 
 enum class Replaced { Yes, NoTemporary, Failed };
@@ -266,12 +263,9 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
     const Place place = placeOf(target);
     removeLeftTemporaries(place);
     switch (replaceThroughTemporary(target, place, old, content)) {
-    case Replaced::Yes:
-        return true;
-    case Replaced::Failed:
-        return fail();
-    case Replaced::NoTemporary:
-        break;
+    case Replaced::Yes: return true;
+    case Replaced::Failed: return fail();
+    case Replaced::NoTemporary: break;
     }
     // A writable file in a folder we may not write into, as the Windows
     // profile functions manage too.

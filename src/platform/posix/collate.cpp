@@ -46,7 +46,7 @@ enum Special : std::uint8_t {
 };
 
 struct Unit {
-    std::uint8_t count = 0;   // elements: 0 for the ignored characters
+    std::uint8_t count = 0; // elements: 0 for the ignored characters
     std::uint8_t special = NotSpecial;
     Element elements[2];
 };
@@ -80,15 +80,13 @@ enum Accent : std::uint8_t {
 
 // Symbols in ascending order, then the digits, then the letters.
 constexpr int kSymbols[] = {
-    ' ', 0xA0, '\t', '\n', '\v', '\f', '\r',
-    '!', '"', '#', '$', '%', '&', '(', ')', '*', ',', '.', '/', ':', ';', '?', '@',
-    '[', '\\', ']', '^', '_', '`', '{', '|', '}', '~',
-    0xA1, 0xA6, 0xA8, 0xAF, 0xB4, 0xB8, 0xBF,
-    cp(0x98), cp(0x91), cp(0x92), cp(0x82), cp(0x93), cp(0x94), cp(0x84), cp(0x8B), cp(0x9B),
-    0xA2, 0xA3, 0xA4, 0xA5, cp(0x80),
-    '+', '<', '=', '>', 0xB1, 0xAB, 0xBB, 0xD7, 0xF7,
-    0xA7, 0xA9, 0xAC, 0xAE, 0xB0, 0xB5, 0xB6, 0xB7,
-    cp(0x85), cp(0x86), cp(0x87), cp(0x95), cp(0x89),
+    ' ',      0xA0,     '\t',     '\n',     '\v',     '\f',     '\r',     '!',      '"',      '#',      '$',
+    '%',      '&',      '(',      ')',      '*',      ',',      '.',      '/',      ':',      ';',      '?',
+    '@',      '[',      '\\',     ']',      '^',      '_',      '`',      '{',      '|',      '}',      '~',
+    0xA1,     0xA6,     0xA8,     0xAF,     0xB4,     0xB8,     0xBF,     cp(0x98), cp(0x91), cp(0x92), cp(0x82),
+    cp(0x93), cp(0x94), cp(0x84), cp(0x8B), cp(0x9B), 0xA2,     0xA3,     0xA4,     0xA5,     cp(0x80), '+',
+    '<',      '=',      '>',      0xB1,     0xAB,     0xBB,     0xD7,     0xF7,     0xA7,     0xA9,     0xAC,
+    0xAE,     0xB0,     0xB5,     0xB6,     0xB7,     cp(0x85), cp(0x86), cp(0x87), cp(0x95), cp(0x89),
 };
 // The vulgar fractions sort as numbers between 0 and 1.
 constexpr int kDigits[] = {'0', 0xBC, 0xBD, 0xBE, '1', '2', '3', '4', '5', '6', '7', '8', '9'};
@@ -164,17 +162,15 @@ struct Table {
             char base;
             std::uint8_t accent;
         } accented[] = {
-            {0xE0, 'a', Grave}, {0xE1, 'a', Acute}, {0xE2, 'a', Circumflex}, {0xE3, 'a', Tilde},
-            {0xE4, 'a', Diaeresis}, {0xE5, 'a', Ring}, {0xE7, 'c', Cedilla},
-            {0xE8, 'e', Grave}, {0xE9, 'e', Acute}, {0xEA, 'e', Circumflex}, {0xEB, 'e', Diaeresis},
-            {0xEC, 'i', Grave}, {0xED, 'i', Acute}, {0xEE, 'i', Circumflex}, {0xEF, 'i', Diaeresis},
-            {0xF0, 'd', Eth}, {0xF1, 'n', Tilde},
-            {0xF2, 'o', Grave}, {0xF3, 'o', Acute}, {0xF4, 'o', Circumflex}, {0xF5, 'o', Tilde},
-            {0xF6, 'o', Diaeresis}, {0xF8, 'o', Stroke},
-            {0xF9, 'u', Grave}, {0xFA, 'u', Acute}, {0xFB, 'u', Circumflex}, {0xFC, 'u', Diaeresis},
-            {0xFD, 'y', Acute},
+            {0xE0, 'a', Grave},     {0xE1, 'a', Acute},      {0xE2, 'a', Circumflex}, {0xE3, 'a', Tilde},
+            {0xE4, 'a', Diaeresis}, {0xE5, 'a', Ring},       {0xE7, 'c', Cedilla},    {0xE8, 'e', Grave},
+            {0xE9, 'e', Acute},     {0xEA, 'e', Circumflex}, {0xEB, 'e', Diaeresis},  {0xEC, 'i', Grave},
+            {0xED, 'i', Acute},     {0xEE, 'i', Circumflex}, {0xEF, 'i', Diaeresis},  {0xF0, 'd', Eth},
+            {0xF1, 'n', Tilde},     {0xF2, 'o', Grave},      {0xF3, 'o', Acute},      {0xF4, 'o', Circumflex},
+            {0xF5, 'o', Tilde},     {0xF6, 'o', Diaeresis},  {0xF8, 'o', Stroke},     {0xF9, 'u', Grave},
+            {0xFA, 'u', Acute},     {0xFB, 'u', Circumflex}, {0xFC, 'u', Diaeresis},  {0xFD, 'y', Acute},
         };
-        for (const auto &a : accented)
+        for (const auto& a : accented)
             pair(a.lower, a.base, a.accent);
         letter(0xFF, 'y', Diaeresis, false);
         letter(cp(0x9F), 'y', Diaeresis, true);
@@ -248,10 +244,13 @@ constexpr int codePagePlace(std::uint32_t codePoint)
     }
 }
 
-constexpr bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+constexpr bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
 
 // The id of the character at p, advancing p past it.
-inline int decode(const unsigned char *&p, const unsigned char *end)
+inline int decode(const unsigned char*& p, const unsigned char* end)
 {
     const unsigned char b = *p;
     if (b < 0x80) {
@@ -282,9 +281,9 @@ inline int decode(const unsigned char *&p, const unsigned char *end)
 // Walks the collation elements of a name, leaving out the ignored characters.
 class Elements {
 public:
-    Elements(const unsigned char *p, const unsigned char *end) : p_(p), end_(end) {}
+    Elements(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
 
-    bool next(Element &e)
+    bool next(Element& e)
     {
         if (pending_) {
             e = *pending_;
@@ -292,7 +291,7 @@ public:
             return true;
         }
         while (p_ != end_) {
-            const Unit *u;
+            const Unit* u;
             if (*p_ < 0x80) {
                 u = &kTable.units[*p_++];
             } else {
@@ -309,21 +308,21 @@ public:
     }
 
 private:
-    const unsigned char *p_;
-    const unsigned char *end_;
-    const Element *pending_ = nullptr;
+    const unsigned char* p_;
+    const unsigned char* end_;
+    const Element* pending_ = nullptr;
 };
 
 // Walks the tie-breaking characters of a name with their places, counted in
 // collation elements before them.
 class Specials {
 public:
-    Specials(const unsigned char *p, const unsigned char *end) : p_(p), end_(end) {}
+    Specials(const unsigned char* p, const unsigned char* end) : p_(p), end_(end) {}
 
-    bool next(std::uint32_t &place, std::uint8_t &kind)
+    bool next(std::uint32_t& place, std::uint8_t& kind)
     {
         while (p_ != end_) {
-            const Unit &u = kTable.units[static_cast<std::size_t>(decode(p_, end_))];
+            const Unit& u = kTable.units[static_cast<std::size_t>(decode(p_, end_))];
             if (u.special != NotSpecial) {
                 place = place_;
                 kind = u.special;
@@ -335,17 +334,20 @@ public:
     }
 
 private:
-    const unsigned char *p_;
-    const unsigned char *end_;
+    const unsigned char* p_;
+    const unsigned char* end_;
     std::uint32_t place_ = 0;
 };
 
-inline int sign(int a, int b) { return a < b ? -1 : (a > b ? 1 : 0); }
+inline int sign(int a, int b)
+{
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // A tie-breaker further right in the name sorts first; at the same place the
 // kinds keep their order; fewer tie-breakers sort first.
-int compareSpecials(const unsigned char *a, const unsigned char *aEnd, const unsigned char *b,
-                    const unsigned char *bEnd)
+int compareSpecials(const unsigned char* a, const unsigned char* aEnd, const unsigned char* b,
+                    const unsigned char* bEnd)
 {
     Specials sa(a, aEnd), sb(b, bEnd);
     for (;;) {
@@ -362,9 +364,9 @@ int compareSpecials(const unsigned char *a, const unsigned char *aEnd, const uns
     }
 }
 
-inline const unsigned char *bytes(std::string_view s)
+inline const unsigned char* bytes(std::string_view s)
 {
-    return reinterpret_cast<const unsigned char *>(s.data());
+    return reinterpret_cast<const unsigned char*>(s.data());
 }
 
 // Latin-1 capitals are U+00C0..U+00DE without U+00D7, in UTF-8 C3 80..C3 9E.
@@ -439,7 +441,7 @@ std::string caseFoldKey(std::string_view text)
 {
     std::string key(text);
     unsigned char previous = 0;
-    for (char &c : key) {
+    for (char& c : key) {
         const unsigned char original = static_cast<unsigned char>(c);
         c = static_cast<char>(foldAfter(previous, original));
         previous = original;

@@ -29,10 +29,10 @@ std::string decodeOctal(std::string_view field)
     std::string out;
     out.reserve(field.size());
     for (std::size_t i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1])
-            && isOctal(field[i + 2]) && isOctal(field[i + 3])) {
-            out.push_back(static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3)
-                                            | (field[i + 3] - '0')));
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(field[i + 1]) && isOctal(field[i + 2])
+            && isOctal(field[i + 3])) {
+            out.push_back(
+                static_cast<char>(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) | (field[i + 3] - '0')));
             i += 3;
         } else {
             out.push_back(field[i]);
@@ -80,19 +80,19 @@ bool oneOf(std::string_view value, std::initializer_list<std::string_view> list)
 
 bool isPseudoType(std::string_view type)
 {
-    return oneOf(type, {"proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs",
-                        "pstore", "efivarfs", "bpf", "debugfs", "tracefs", "configfs", "fusectl",
-                        "mqueue", "hugetlbfs", "autofs", "binfmt_misc", "rpc_pipefs", "nsfs",
-                        "selinuxfs", "nfsd", "devfs", "usbfs", "fuse.gvfsd-fuse", "fuse.portal",
-                        "fuse.lxcfs", "fuse.snapfuse"});
+    return oneOf(type,
+                 {"proc",   "sysfs",     "devtmpfs", "devpts",          "cgroup",      "cgroup2",    "securityfs",
+                  "pstore", "efivarfs",  "bpf",      "debugfs",         "tracefs",     "configfs",   "fusectl",
+                  "mqueue", "hugetlbfs", "autofs",   "binfmt_misc",     "rpc_pipefs",  "nsfs",       "selinuxfs",
+                  "nfsd",   "devfs",     "usbfs",    "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs", "fuse.snapfuse"});
 }
 
 bool isPlumbingPoint(std::string_view point)
 {
     if (isAtOrBelow(point, "/run/media"))
         return false;
-    for (std::string_view folder : {"/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker",
-                                    "/var/lib/containers"}) {
+    for (std::string_view folder :
+         {"/proc", "/sys", "/dev", "/run", "/snap", "/var/lib/docker", "/var/lib/containers"}) {
         if (isAtOrBelow(point, folder))
             return true;
     }
@@ -106,9 +106,9 @@ bool isUserMountPoint(std::string_view point)
 
 DriveKind kindOf(const Mount& m, const DeviceFacts& facts)
 {
-    if (oneOf(m.type, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "sshfs", "fuse.sshfs", "9p",
-                       "afs", "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs2",
-                       "fuse.rclone"}))
+    if (oneOf(m.type,
+              {"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "sshfs", "fuse.sshfs", "9p", "afs", "ceph", "glusterfs",
+               "fuse.glusterfs", "davfs", "fuse.davfs2", "fuse.rclone"}))
         return DriveKind::Network;
     if (oneOf(m.type, {"iso9660", "udf"}))
         return DriveKind::CdRom;
@@ -253,8 +253,7 @@ std::vector<Drive> listDrives()
         return {{"/", "/", {}, DriveKind::Fixed}};
     std::vector<Drive> drives = parseMountTable(table, gatherFacts(splitTable(table)));
     // Containers mount single files (/etc/hosts); only folders can be browsed.
-    drives.erase(std::remove_if(drives.begin() + 1, drives.end(),
-                                [](const Drive& d) { return !isDirectory(d.root); }),
+    drives.erase(std::remove_if(drives.begin() + 1, drives.end(), [](const Drive& d) { return !isDirectory(d.root); }),
                  drives.end());
     return drives;
 }

@@ -116,7 +116,8 @@ public:
         check(::posix_spawnattr_setsigmask(&m_attr, &none));
         check(::posix_spawnattr_setsigdefault(&m_attr, &defaults));
         check(::posix_spawnattr_setpgroup(&m_attr, 0));
-        check(::posix_spawnattr_setflags(&m_attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        check(::posix_spawnattr_setflags(&m_attr,
+                                         POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
     }
     ~SpawnSettings()
     {
@@ -163,16 +164,14 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
     // of its process group, cannot be given to another process, so a
     // terminate() that still sees m_pid set signals the right group.
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
 
     int status = 0;
     bool terminated = false;
     int terminateCode = 0;
     {
         const std::lock_guard guard(m_lock);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
         m_pid = 0;
         terminated = m_terminated;
         terminateCode = m_terminateCode;

@@ -63,8 +63,7 @@ std::string toUtf8(std::u16string_view text)
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00
-            && text[i + 1] <= 0xDFFF) {
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             ++i;
         }
@@ -168,9 +167,7 @@ std::optional<std::u16string> parseString(std::string_view line, std::size_t& po
         default:
             if (e >= '0' && e <= '7') {
                 char16_t value = static_cast<char16_t>(e - '0');
-                for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0'
-                     && line[pos] <= '7';
-                     ++digits)
+                for (int digits = 1; digits < 3 && pos < line.size() && line[pos] >= '0' && line[pos] <= '7'; ++digits)
                     value = static_cast<char16_t>(value * 8 + (line[pos++] - '0'));
                 out.push_back(value);
             } else if (static_cast<unsigned char>(e) < 0x80) {
@@ -315,8 +312,7 @@ std::string prefixDirectory()
     return {};
 }
 
-std::optional<RegistryValue> findValue(std::string_view fileText, std::string_view keyPath,
-                                       std::string_view valueName)
+std::optional<RegistryValue> findValue(std::string_view fileText, std::string_view keyPath, std::string_view valueName)
 {
     LineReader lines(fileText);
     std::string_view line;
@@ -375,8 +371,8 @@ std::optional<RegistryValue> findValue32(std::string_view fileText, std::string_
     constexpr std::string_view software = "software\\";
     if (win64 && keyPath.size() >= software.size()
         && equalsIgnoringCase(toUtf16(keyPath.substr(0, software.size())), toUtf16(software))) {
-        const std::string redirected = std::string(keyPath.substr(0, software.size()))
-            + "Wow6432Node\\" + std::string(keyPath.substr(software.size()));
+        const std::string redirected = std::string(keyPath.substr(0, software.size())) + "Wow6432Node\\"
+            + std::string(keyPath.substr(software.size()));
         return findValue(fileText, redirected, valueName);
     }
     return findValue(fileText, keyPath, valueName);
@@ -441,8 +437,7 @@ std::string nativePath(const std::string& prefix, const std::string& windowsPath
         std::string chosen = name;
         if (!fs::exists(dir / name, ec)) {
             const std::u16string wanted = toUtf16(name);
-            for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator();
-                 it.increment(ec)) {
+            for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
                 const std::string entry = it->path().filename().string();
                 if (equalsIgnoringCase(toUtf16(entry), wanted)) {
                     chosen = entry;
@@ -463,8 +458,7 @@ std::string nativePath(const std::string& prefix, const std::string& windowsPath
 
 } // namespace wine
 
-std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath,
-                                                   const std::string& valueName)
+std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath, const std::string& valueName)
 {
     const std::string prefix = wine::prefixDirectory();
     if (prefix.empty())

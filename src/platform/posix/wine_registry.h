@@ -35,8 +35,7 @@ std::string prefixDirectory();
 // The value of the key in the registry file text, the key path matched
 // without regard to letter case. nullopt when the text is not a registry file
 // or has no such key.
-std::optional<RegistryValue> findValue(std::string_view fileText, std::string_view keyPath,
-                                       std::string_view valueName);
+std::optional<RegistryValue> findValue(std::string_view fileText, std::string_view keyPath, std::string_view valueName);
 
 // As findValue, in the view a 32-bit program has: in a 64-bit prefix its keys
 // below Software live below Software\Wow6432Node.

@@ -184,12 +184,12 @@ bool writeInPlace(HANDLE h, std::string_view content)
 ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes)
 {
     content.clear();
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
-                                                                               : ReadResult::Failed;
+                                                                              : ReadResult::Failed;
     }
     if (GetFileType(file.get()) != FILE_TYPE_DISK)
         return ReadResult::Failed;
@@ -200,8 +200,7 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     // The profile functions refuse a read-only file; so do we.
-    if (attributes != INVALID_FILE_ATTRIBUTES
-        && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
 
     bool created = false;
@@ -227,12 +226,9 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
     const std::string base = path.substr(cut);
     removeLeftTemporaries(prefix, base);
     switch (replaceThroughTemporary(path, prefix, base, created ? 0 : attributes, content)) {
-    case Replaced::Yes:
-        return true;
-    case Replaced::Failed:
-        return fail();
-    case Replaced::NoTemporary:
-        break;
+    case Replaced::Yes: return true;
+    case Replaced::Failed: return fail();
+    case Replaced::NoTemporary: break;
     }
     return writeInPlace(file.get(), content) || fail();
 }

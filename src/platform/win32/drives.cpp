@@ -9,16 +9,11 @@ namespace {
 DriveKind kindOf(UINT type)
 {
     switch (type) {
-    case DRIVE_REMOVABLE:
-        return DriveKind::Removable;
-    case DRIVE_REMOTE:
-        return DriveKind::Network;
-    case DRIVE_CDROM:
-        return DriveKind::CdRom;
-    case DRIVE_RAMDISK:
-        return DriveKind::RamDisk;
-    default:
-        return DriveKind::Fixed;
+    case DRIVE_REMOVABLE: return DriveKind::Removable;
+    case DRIVE_REMOTE: return DriveKind::Network;
+    case DRIVE_CDROM: return DriveKind::CdRom;
+    case DRIVE_RAMDISK: return DriveKind::RamDisk;
+    default: return DriveKind::Fixed;
     }
 }
 

@@ -22,8 +22,8 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
     PROCESS_INFORMATION created{};
     // The program is named as well as the command line, so that no other
     // program found by searching can start in its place.
-    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
-                        nullptr, &startup, &created))
+    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, nullptr,
+                        &startup, &created))
         return -1;
     CloseHandle(created.hThread);
     {

@@ -6,14 +6,12 @@
 
 namespace platform {
 
-std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath,
-                                                   const std::string& valueName)
+std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath, const std::string& valueName)
 {
     // Read access is enough and is granted to every user; the game is a
     // 32-bit program, so its entry lives in the 32-bit view.
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key)
-        != ERROR_SUCCESS)
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) != ERROR_SUCCESS)
         return std::nullopt;
 
     RegistryValue result;
@@ -26,8 +24,8 @@ std::optional<RegistryValue> readLocalMachineValue(const std::string& keyPath,
             // The value may grow between the two calls.
             do {
                 data.assign(size + 1, '\0');
-                status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type,
-                                          reinterpret_cast<BYTE*>(data.data()), &size);
+                status = RegQueryValueExA(key, valueName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()),
+                                          &size);
             } while (status == ERROR_MORE_DATA);
             if (status == ERROR_SUCCESS && (type == REG_SZ || type == REG_EXPAND_SZ)) {
                 result.kind = RegistryValue::Kind::Text;

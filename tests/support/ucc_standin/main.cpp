@@ -80,8 +80,8 @@ bool compressTo(const std::string& content, const std::string& target)
 {
     uLongf size = compressBound(static_cast<uLong>(content.size()));
     std::vector<unsigned char> out(size);
-    if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(content.data()),
-                  static_cast<uLong>(content.size()), Z_BEST_COMPRESSION)
+    if (compress2(out.data(), &size, reinterpret_cast<const Bytef*>(content.data()), static_cast<uLong>(content.size()),
+                  Z_BEST_COMPRESSION)
         != Z_OK)
         return false;
     std::ofstream file(target, std::ios::binary | std::ios::trunc);
