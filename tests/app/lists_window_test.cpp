@@ -18,57 +18,8 @@
 
 namespace {
 
-class ListsWindowTest : public WindowTest {
+class ListsWindowTest : public ShownWindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        w = makeWindow();
-        showWindow(*w);
-    }
-
-    void drop(const std::vector<std::string>& paths)
-    {
-        QList<QUrl> urls;
-        for (const std::string& p : paths)
-            urls.push_back(QUrl::fromLocalFile(q(p)));
-        QMimeData mime;
-        mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.get(), &enter);
-        EXPECT_TRUE(enter.isAccepted());
-        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.get(), &dropped);
-    }
-
-    std::vector<std::string> captions() const
-    {
-        std::vector<std::string> v;
-        for (const jobs::JobRow& r : w->jobList().rows())
-            v.push_back(r.caption);
-        return v;
-    }
-
-    std::vector<QString> explorerCaptions() const
-    {
-        std::vector<QString> v;
-        const QAbstractItemModel* m = w->lv_FileExplorer->model();
-        for (int i = 0; i < m->rowCount(); ++i)
-            v.push_back(m->index(i, 0).data().toString());
-        return v;
-    }
-
-    QModelIndex entry(const QString& caption) const
-    {
-        const QAbstractItemModel* m = w->lv_FileExplorer->model();
-        for (int i = 0; i < m->rowCount(); ++i) {
-            if (m->index(i, 0).data().toString() == caption)
-                return m->index(i, 0);
-        }
-        ADD_FAILURE() << "no entry " << caption.toStdString();
-        return {};
-    }
-
     void clickEntry(const QString& caption, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         const QRect r = w->lv_FileExplorer->visualRect(entry(caption));
@@ -88,8 +39,6 @@ protected:
             w->lv_Files->selectionModel()->select(w->lv_Files->model()->index(r, 0),
                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
-
-    std::unique_ptr<Tfrm_UZ_main> w;
 };
 
 TEST_F(ListsWindowTest, DroppedFilesBecomeSortedRowsOnce)

@@ -13,15 +13,13 @@ namespace {
 
 // Runs through the real window: its buttons, its list and the event loop
 // that brings the completions in.
-class RunWindowTest : public WindowTest {
+class RunWindowTest : public ShownWindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        ShownWindowTest::SetUp();
         log = temp.path() + "standin.log";
         qputenv("MOSSVANE_STANDIN_LOG", QByteArray::fromStdString(log));
-        w = makeWindow();
-        showWindow(*w);
         installGame(); // after the start-up, which reads the game directory from the settings
         ASSERT_TRUE(boxes.empty());
     }
@@ -69,7 +67,6 @@ protected:
     }
 
     std::string log;
-    std::unique_ptr<Tfrm_UZ_main> w;
 };
 
 TEST_F(RunWindowTest, ComprezFillsTheListAndEndsDone)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/errorbox.h"
+#include "app/listviews.h"
 #include "app/speedbutton.h"
 #include "app/unti_main.h"
 #include "gamedir/game_directory.h"
@@ -8,7 +9,11 @@
 #include "support/tempdir.h"
 
 #include <QCoreApplication>
+#include <QAbstractItemModel>
 #include <QDeadlineTimer>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -112,4 +117,61 @@ protected:
     testsupport::TempDir temp;
     std::string settingsFile;
     std::vector<app::BoxRequest> boxes;
+};
+
+// A window shown and started up for each test, with the helpers that reach
+// its lists as a user would.
+class ShownWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        w = makeWindow();
+        showWindow(*w);
+    }
+
+    // A real drop of local files on the window.
+    void drop(const std::vector<std::string>& paths)
+    {
+        QList<QUrl> urls;
+        for (const std::string& p : paths)
+            urls.push_back(QUrl::fromLocalFile(q(p)));
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w.get(), &dropped);
+    }
+
+    std::vector<std::string> captions() const
+    {
+        std::vector<std::string> v;
+        for (const jobs::JobRow& r : w->jobList().rows())
+            v.push_back(r.caption);
+        return v;
+    }
+
+    std::vector<QString> explorerCaptions() const
+    {
+        std::vector<QString> v;
+        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        for (int i = 0; i < m->rowCount(); ++i)
+            v.push_back(m->index(i, 0).data().toString());
+        return v;
+    }
+
+    QModelIndex entry(const QString& caption) const
+    {
+        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        for (int i = 0; i < m->rowCount(); ++i) {
+            if (m->index(i, 0).data().toString() == caption)
+                return m->index(i, 0);
+        }
+        ADD_FAILURE() << "no entry " << caption.toStdString();
+        return {};
+    }
+
+    std::unique_ptr<Tfrm_UZ_main> w;
 };

@@ -24,62 +24,12 @@
 // selected, and selections of lists without the focus.
 namespace {
 
-class WindowRulesTest : public WindowTest {
+class WindowRulesTest : public ShownWindowTest {
 protected:
-    void SetUp() override
-    {
-        WindowTest::SetUp();
-        w = makeWindow();
-        showWindow(*w);
-    }
-
-    std::vector<std::string> captions() const
-    {
-        std::vector<std::string> v;
-        for (const jobs::JobRow& r : w->jobList().rows())
-            v.push_back(r.caption);
-        return v;
-    }
-
-    std::vector<QString> explorerCaptions() const
-    {
-        std::vector<QString> v;
-        const QAbstractItemModel* m = w->lv_FileExplorer->model();
-        for (int i = 0; i < m->rowCount(); ++i)
-            v.push_back(m->index(i, 0).data().toString());
-        return v;
-    }
-
-    QModelIndex entry(const QString& caption) const
-    {
-        const QAbstractItemModel* m = w->lv_FileExplorer->model();
-        for (int i = 0; i < m->rowCount(); ++i) {
-            if (m->index(i, 0).data().toString() == caption)
-                return m->index(i, 0);
-        }
-        ADD_FAILURE() << "no entry " << caption.toStdString();
-        return {};
-    }
-
     void enterFolder(const QString& caption)
     {
         QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
                            w->lv_FileExplorer->visualRect(entry(caption)).center());
-    }
-
-    // A real drop of local files on the window.
-    void drop(const std::vector<std::string>& paths)
-    {
-        QList<QUrl> urls;
-        for (const std::string& p : paths)
-            urls.push_back(QUrl::fromLocalFile(q(p)));
-        QMimeData mime;
-        mime.setUrls(urls);
-        QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.get(), &enter);
-        ASSERT_TRUE(enter.isAccepted());
-        QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(w.get(), &dropped);
     }
 
     // Two drives of our own, each a temporary folder, with the second shown.
@@ -99,8 +49,6 @@ protected:
         QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
         ASSERT_EQ(w->directoryBrowser().currentDir(), dir);
     }
-
-    std::unique_ptr<Tfrm_UZ_main> w;
 };
 
 TEST_F(WindowRulesTest, ChoosingAnotherDriveListsItsRoot)
