@@ -1,6 +1,6 @@
 #include "app/errorbox.h"
 
-#include "app/version.h"
+#include "version.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -17,7 +17,7 @@ BoxHandler& boxHandler()
 
 QString& titleText()
 {
-    static QString title = QString::fromLatin1(kApplicationTitle);
+    static QString title = QString::fromLatin1(mossvane::kProgramName);
     return title;
 }
 

@@ -2,7 +2,7 @@
 #include "app/artwork.h"
 #include "app/errorbox.h"
 #include "app/unti_main.h"
-#include "app/version.h"
+#include "version.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -10,10 +10,10 @@
 int main(int argc, char** argv)
 {
     TApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(app::kApplicationTitle));
+    QApplication::setApplicationName(QString::fromLatin1(mossvane::kProgramName));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(artwork::programIcon());
-    app::setApplicationTitleText(QString::fromLatin1(app::kApplicationTitle));
+    app::setApplicationTitleText(QString::fromLatin1(mossvane::kProgramName));
 
     Tfrm_UZ_main frm_UZ_main;
     frm_UZ_main.show();

@@ -1,11 +1,11 @@
 #include "app/settings.h"
 
-#include "app/version.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/profile.h"
 #include "platform/selfpath.h"
 #include "platform/userdirs.h"
+#include "version.h"
 
 #include <algorithm>
 
@@ -16,6 +16,7 @@ constexpr const char* kSection = "general";
 constexpr const char* kUtDirKey = "utdir";
 constexpr const char* kMaxThreadsKey = "MaxThreads";
 constexpr int kDefaultJobLimit = 3;
+constexpr const char* kSettingsFileName = "Mossvane.ini";
 } // namespace
 
 int clampJobLimit(int value)
@@ -32,7 +33,7 @@ std::string settingsPath(const std::string& programDir)
     // Without a home there is nowhere else; the write then names this file.
     if (config.empty())
         return beside;
-    return config + kApplicationTitle + platform::kSeparator + kSettingsFileName;
+    return config + mossvane::kProgramName + platform::kSeparator + kSettingsFileName;
 }
 
 std::string settingsPath()

@@ -2,20 +2,20 @@
 
 #include "app/artwork.h"
 #include "app/bevels.h"
-#include "controls/bytes_qt.h"
 #include "app/drivebox.h"
 #include "app/errorbox.h"
 #include "app/listviews.h"
 #include "app/settings.h"
 #include "app/speedbutton.h"
 #include "app/spinedit.h"
-#include "app/version.h"
 #include "controls/GradBack.h"
+#include "controls/bytes_qt.h"
 #include "gamedir/folder_dialog_qt.h"
 #include "gamedir/game_directory.h"
 #include "gamedir/folder_picker.h"
 #include "jobs/completion_bridge.h"
 #include "update/version_check_qt.h"
+#include "version.h"
 #include "platform/drives.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -179,7 +179,7 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
     , m_browser(*this, *this)
 {
     setObjectName(QStringLiteral("frm_UZ_main"));
-    setWindowTitle(QString::fromLatin1(app::kMainCaption));
+    setWindowTitle(QString::fromLatin1(mossvane::kMainCaption));
     setApplicationTitle(app::applicationTitle());
     setFixedSize(593, 359);
     setFont(arialFont());
@@ -205,7 +205,7 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
 
     // Its timer starts counting now, as the window is created.
     versionCheck = new update::VersionCheckQt(
-        this, app::kVersion,
+        this, mossvane::kVersion,
         [this](const QString& text) {
             return app::showBox(this, {app::BoxKind::Question, QStringLiteral("Confirm"), text}) == app::BoxAnswer::Yes;
         },
@@ -400,7 +400,7 @@ void Tfrm_UZ_main::setApplicationTitle(const QString& title)
 void Tfrm_UZ_main::FormCreate()
 {
     setAcceptDrops(true);
-    lbl_Version->setText(QStringLiteral("version %1").arg(app::kVersion));
+    lbl_Version->setText(QStringLiteral("version %1").arg(mossvane::kVersion));
 }
 
 void Tfrm_UZ_main::showEvent(QShowEvent* event)

@@ -3,6 +3,7 @@
 #include "gamedir/game_directory.h"
 #include "jobs/completion_bridge.h"
 #include "platform/filesystem.h"
+#include "version.h"
 
 #include <charconv>
 #include <cmath>
@@ -12,8 +13,8 @@ namespace jobs {
 
 namespace {
 
-constexpr const char* kProgramTitle = "Mossvane";
-constexpr const char* kRunCaption = "-=] Mossvane [=-";
+using mossvane::kMainCaption;
+using mossvane::kProgramName;
 constexpr const char* kErrorCell = "[ERROR]";
 constexpr const char* kMissingToolTitle = "Error";
 constexpr const char* kMissingToolText = "Cannot find the `ucc.exe` file. Please select the UT Base directory.";
@@ -158,7 +159,7 @@ void JobsController::StartCompression()
     m_running = true;
     RunningCount = 0;
     FinishedCount = 0;
-    m_view.setCaption(kRunCaption);
+    m_view.setCaption(kMainCaption);
 
     m_view.rowsAboutToChange();
     for (std::size_t i = 0; i < m_jobs.count(); ++i) {
@@ -206,7 +207,7 @@ void JobsController::startJob(std::size_t row)
 
 std::string JobsController::progressCaptionFor(int percent) const
 {
-    return std::string(kRunCaption) + "  (" + std::to_string(percent) + "% completed)";
+    return std::string(kMainCaption) + "  (" + std::to_string(percent) + "% completed)";
 }
 
 void JobsController::CompressThreadDone(TCompressThread& sender)
@@ -216,7 +217,7 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
     const auto rows = static_cast<std::int64_t>(m_jobs.count());
     const auto percent = static_cast<int>(roundedPercent(FinishedCount, rows));
     m_view.setCaption(progressCaptionFor(percent));
-    m_view.setApplicationTitle(std::string(kProgramTitle) + " - " + std::to_string(percent) + "%");
+    m_view.setApplicationTitle(std::string(kProgramName) + " - " + std::to_string(percent) + "%");
 
     const std::string& path = sender.FFileName;
     for (std::size_t slot = 0; slot < SlotFiles.size(); ++slot) {
@@ -253,8 +254,8 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 
 void JobsController::finishRun()
 {
-    m_view.setCaption(std::string(kRunCaption) + (AbortRequested ? "  (aborted)" : "  (done)"));
-    m_view.setApplicationTitle(kProgramTitle);
+    m_view.setCaption(std::string(kMainCaption) + (AbortRequested ? "  (aborted)" : "  (done)"));
+    m_view.setApplicationTitle(kProgramName);
     m_view.showRunButtons(false);
     m_view.setListControlsEnabled(true);
     m_view.setBusyCursor(false);
