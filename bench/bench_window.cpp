@@ -76,19 +76,3 @@ void BM_WindowListDirectory(benchmark::State& state)
 BENCHMARK(BM_WindowListDirectory)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    // A box would stop the clock; say what it said instead.
-    app::setBoxHandler([](const app::BoxRequest& box) {
-        fprintf(stderr, "box: %s\n", box.text.toLocal8Bit().constData());
-        return app::BoxAnswer::Ok;
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

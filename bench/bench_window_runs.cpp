@@ -206,19 +206,3 @@ BENCHMARK(BM_WindowRunScaling)
     ->Iterations(2);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    // A box would stop the clock; say what it said instead.
-    app::setBoxHandler([](const app::BoxRequest& box) {
-        std::fprintf(stderr, "box: %s\n", box.text.toLocal8Bit().constData());
-        return app::BoxAnswer::Ok;
-    });
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
