@@ -18,6 +18,12 @@ struct CommandLine {
 // blank. No length limit.
 std::string commandLineText(const CommandLine& command);
 
+// Puts back the default handling of a child's end, which a launcher that
+// ignores it hands down across exec: with it ignored, the system reaps our
+// children itself and their exit codes are lost. Called once at start, before
+// any thread. Nothing to do on Windows.
+void restoreDefaultChildSignal();
+
 // Show-window value that hides the child's window.
 inline constexpr std::uint16_t kHideWindow = 0;
 
@@ -46,19 +52,27 @@ public:
     // by terminate() reports the code given there. One run per object.
     int runAndWait(const CommandLine& command, std::uint16_t showWindow = kHideWindow);
 
-    // Ends the running process (on Linux its whole process group) with the
-    // given exit code. False, changing nothing, when no process is running:
-    // not yet created, or already waited for.
+    // Ends the process (on Linux its whole process group) with the given
+    // exit code. A call that comes before the process exists is kept, and
+    // ends the process as soon as it does; if it comes before the start, the
+    // program is not started at all and runAndWait() returns the code. False,
+    // changing nothing, once the process has ended and been waited for.
     bool terminate(int exitCode);
 
+    // True while the process exists and has not been waited for.
+    bool isRunning() const;
+
 private:
-    std::mutex m_lock;
+    enum class State { NotStarted, Running, Ended };
+
+    mutable std::mutex m_lock;
+    State m_state = State::NotStarted;
+    bool m_terminated = false;
+    int m_terminateCode = 0;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else
     int m_pid = 0;
-    bool m_terminated = false;
-    int m_terminateCode = 0;
 #endif
 };
 

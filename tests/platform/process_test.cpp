@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+#include <set>
+#include <sstream>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -116,16 +119,50 @@ TEST_F(ProcessTest, TerminateEndsAHangingToolWithTheGivenCode)
 {
     const std::string file = input("hang");
     GuardedProcess process;
-    EXPECT_FALSE(process.terminate(1)) << "nothing runs yet";
     std::atomic<int> code{-100};
     std::thread waiter([&] { code = process.runAndWait(compress(file)); });
-    // Until the process exists a terminate finds nothing; keep asking.
-    while (!process.terminate(1))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (!process.isRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(process.terminate(1));
     waiter.join();
     EXPECT_EQ(code, 1);
+    EXPECT_FALSE(process.isRunning());
     EXPECT_FALSE(process.terminate(1)) << "the process was waited for";
     EXPECT_FALSE(platform::isFile(file + ".uz"));
+}
+
+TEST_F(ProcessTest, ATerminateBeforeTheStartKeepsTheToolFromRunning)
+{
+    const std::string log = temp.path() + "standin.log";
+    const testsupport::EnvironmentOverride logging("MOSSVANE_STANDIN_LOG", log);
+    const std::string file = input("");
+    GuardedProcess process;
+    EXPECT_TRUE(process.terminate(1));
+    EXPECT_EQ(process.runAndWait(compress(file)), 1);
+    EXPECT_FALSE(platform::isFile(file + ".uz"));
+    EXPECT_EQ(readFile(log), "") << "the tool ran";
+}
+
+// A terminate that comes while the process is being created, before the
+// process layer holds it, is never lost: it ends the tool once it exists.
+TEST_F(ProcessTest, ATerminateWhileTheToolStartsIsNeverLost)
+{
+    // Long enough to tell a lost terminate, short enough to end by itself.
+    const std::string file = input("sleep=3000");
+    for (int round = 0; round < 40; ++round) {
+        GuardedProcess process;
+        std::atomic<bool> go{false};
+        std::atomic<int> code{-100};
+        std::thread waiter([&] {
+            go = true;
+            code = process.runAndWait(compress(file));
+        });
+        while (!go) {}
+        // Once only, and at once: no retry until the process shows.
+        EXPECT_TRUE(process.terminate(1));
+        waiter.join();
+        ASSERT_EQ(code, 1) << "round " << round;
+    }
 }
 
 TEST_F(ProcessTest, TerminateAfterTheEndTouchesNothing)
@@ -210,6 +247,26 @@ protected:
     }
 };
 
+TEST_F(ChildSettingsTest, TheToolSeesNoDescriptorOfOursButTheStandardThree)
+{
+    // Open descriptors of ours that are not close-on-exec, the lowest free
+    // one among them (3 unless the test runner passed one on).
+    std::FILE* low = std::fopen((temp.path() + "held-open").c_str(), "w");
+    std::FILE* high = std::fopen((temp.path() + "held-open-too").c_str(), "w");
+    ASSERT_TRUE(low && high);
+    const std::string file = input("fds");
+    GuardedProcess process;
+    const int code = process.runAndWait(compress(file));
+    std::fclose(low);
+    std::fclose(high);
+    ASSERT_EQ(code, 0);
+    std::istringstream listed(readFile(file + ".fds"));
+    std::set<int> descriptors;
+    for (int fd = 0; listed >> fd;)
+        descriptors.insert(fd);
+    EXPECT_EQ(descriptors, (std::set<int>{0, 1, 2}));
+}
+
 TEST_F(ChildSettingsTest, TheChildIsHiddenInAGroupOfItsOwnWithNothingInherited)
 {
     const std::string out = temp.path() + "report";
@@ -241,6 +298,24 @@ TEST_F(ChildSettingsTest, TheChildIsHiddenInAGroupOfItsOwnWithNothingInherited)
         cwd.pop_back();
     EXPECT_EQ(readFile(temp.path() + "out.report"),
               "/dev/null\n/dev/null\n/dev/null\nclosed\nown-group\ninherited\n" + cwd + "\n");
+}
+
+// A launcher that ignores SIGCHLD hands that down across exec; the system
+// then reaps the tool itself and no exit status can be read.
+TEST_F(ProcessTest, AnExitStatusThatCannotBeReadIsAFailure)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
+    for (const char* words : {"exit=3", ""}) {
+        GuardedProcess process;
+        EXPECT_EQ(process.runAndWait(compress(input(words))), -1) << words;
+    }
+    platform::restoreDefaultChildSignal();
+    GuardedProcess process;
+    EXPECT_EQ(process.runAndWait(compress(input("exit=3"))), 3) << "the default handling is back";
+    ::sigaction(SIGCHLD, &old, nullptr);
 }
 
 TEST_F(ChildSettingsTest, TerminateEndsTheToolsWholeProcessGroup)

@@ -141,9 +141,26 @@ private:
 
 int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showWindow: no windows to hide here*/)
 {
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_state != State::NotStarted)
+            return -1; // one run per object
+        m_state = State::Running;
+        if (m_terminated) {
+            // Ended before it began: nothing is started.
+            m_state = State::Ended;
+            return m_terminateCode;
+        }
+    }
+    const auto notStarted = [this] {
+        const std::lock_guard guard(m_lock);
+        m_state = State::Ended;
+        return -1;
+    };
+
     const std::vector<std::string> args = argumentVector(command);
     if (args.empty())
-        return -1;
+        return notStarted();
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -151,13 +168,17 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
 
     SpawnSettings settings;
     if (!settings.ok())
-        return -1;
+        return notStarted();
     pid_t pid = 0;
     if (::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) != 0)
-        return -1;
+        return notStarted();
     {
+        // posix_spawn returns once the child has its own group and has run
+        // exec, so a terminate() that came meanwhile can reach it now.
         const std::lock_guard guard(m_lock);
         m_pid = pid;
+        if (m_terminated)
+            ::kill(-pid, SIGKILL);
     }
 
     // Wait without reaping: while the child is not reaped its id, and the id
@@ -167,34 +188,58 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
     while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
 
     int status = 0;
+    bool reaped = false;
     bool terminated = false;
     int terminateCode = 0;
     {
         const std::lock_guard guard(m_lock);
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        pid_t got = -1;
+        while ((got = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
+        reaped = got == pid;
         m_pid = 0;
+        m_state = State::Ended;
         terminated = m_terminated;
         terminateCode = m_terminateCode;
     }
+    if (terminated && (!reaped || (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)))
+        return terminateCode;
+    // No status to read (the system reaped the child itself): the outcome is
+    // unknown, which is a failure, never a success.
+    if (!reaped)
+        return -1;
     if (WIFEXITED(status))
         return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) {
-        if (terminated && WTERMSIG(status) == SIGKILL)
-            return terminateCode;
+    if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
-    }
     return -1;
 }
 
 bool GuardedProcess::terminate(int exitCode)
 {
     const std::lock_guard guard(m_lock);
-    if (m_pid == 0)
+    if (m_state == State::Ended)
         return false;
-    m_terminated = true;
-    m_terminateCode = exitCode;
-    ::kill(-m_pid, SIGKILL);
+    if (!m_terminated) {
+        m_terminated = true;
+        m_terminateCode = exitCode;
+    }
+    if (m_pid != 0)
+        ::kill(-m_pid, SIGKILL);
     return true;
+}
+
+bool GuardedProcess::isRunning() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_pid != 0;
+}
+
+void restoreDefaultChildSignal()
+{
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGCHLD, &action, nullptr);
 }
 
 } // namespace platform

@@ -14,6 +14,17 @@ static_assert(kCreationFlags == 0x230);
 
 int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWindow)
 {
+    {
+        const std::lock_guard guard(m_lock);
+        if (m_state != State::NotStarted)
+            return -1; // one run per object
+        m_state = State::Running;
+        if (m_terminated) {
+            // Ended before it began: nothing is started.
+            m_state = State::Ended;
+            return m_terminateCode;
+        }
+    }
     std::string text = commandLineText(command);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -23,12 +34,18 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
     // The program is named as well as the command line, so that no other
     // program found by searching can start in its place.
     if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, nullptr,
-                        &startup, &created))
+                        &startup, &created)) {
+        const std::lock_guard guard(m_lock);
+        m_state = State::Ended;
         return -1;
+    }
     CloseHandle(created.hThread);
     {
         const std::lock_guard guard(m_lock);
         m_handle = created.hProcess;
+        // A terminate() that came while the process was being created.
+        if (m_terminated)
+            TerminateProcess(created.hProcess, static_cast<UINT>(m_terminateCode));
     }
 
     WaitForSingleObject(created.hProcess, INFINITE);
@@ -38,6 +55,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
         const std::lock_guard guard(m_lock);
         CloseHandle(created.hProcess);
         m_handle = nullptr;
+        m_state = State::Ended;
     }
     return known ? static_cast<int>(code) : -1;
 }
@@ -45,11 +63,25 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
 bool GuardedProcess::terminate(int exitCode)
 {
     const std::lock_guard guard(m_lock);
-    if (!m_handle)
+    if (m_state == State::Ended)
         return false;
+    if (!m_terminated) {
+        m_terminated = true;
+        m_terminateCode = exitCode;
+    }
     // A process that has ended but is not yet waited for refuses this; it
     // keeps its own exit code.
-    return TerminateProcess(m_handle, static_cast<UINT>(exitCode)) != 0;
+    if (m_handle)
+        TerminateProcess(m_handle, static_cast<UINT>(exitCode));
+    return true;
 }
+
+bool GuardedProcess::isRunning() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_handle != nullptr;
+}
+
+void restoreDefaultChildSignal() {}
 
 } // namespace platform
