@@ -249,7 +249,10 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 
     if (RunningCount == 0 && (FinishedCount == rows || AbortRequested))
         finishRun();
-    launchWaitingRows();
+    // Completions that arrived together are all handled before the next rows
+    // start, so that each of those takes the first slot freed by any of them.
+    if (m_bridge->pending() == 0)
+        launchWaitingRows();
 }
 
 void JobsController::finishRun()

@@ -3,6 +3,7 @@
 #include "platform/filesystem.h"
 #include "support/tempdir.h"
 
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -157,6 +158,29 @@ TEST_F(RunTest, EachOutcomeFillsItsRow)
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
 }
 
+#ifndef _WIN32
+// Started by a launcher that ignores SIGCHLD, without the program's reset of
+// it: no exit status can be read, and a failing tool must not pass for one
+// that succeeded.
+TEST_F(RunTest, WithChildSignalsIgnoredAFailureStaysAFailure)
+{
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old {};
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &old), 0);
+    const std::string file = package("fails.utx", "exit=3 write");
+    temp.file("Maps/fails.utx.uz", "old output");
+    add({file});
+    controller->btn_ComprezClick();
+    const bool idle = runToIdle();
+    ::sigaction(SIGCHLD, &old, nullptr);
+    ASSERT_TRUE(idle);
+    EXPECT_EQ(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(0).ratio, "");
+    EXPECT_FALSE(platform::isFile(file + ".uz"));
+}
+#endif
+
 TEST_F(RunTest, AnEmptyFileHasASizeButNoRatio)
 {
     add({temp.file("Maps/empty.u", "")});
@@ -233,6 +257,49 @@ TEST_F(RunTest, AbortAllAfterTheLastStartCancelsEveryJob)
     EXPECT_EQ(row(0).after, "[ERROR]");
     EXPECT_EQ(row(1).after, "[ERROR]");
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
+}
+
+// Abort all can come while the workers are still creating their tools, as
+// with a quick double click on Comprez, whose place Abort all takes.
+TEST_F(RunTest, AbortAllAtOnceEndsEveryJobAndTheNextRunEndsDone)
+{
+    const std::vector<std::string> files = packages('a', 'i', "hang");
+    add(files);
+    view.limit = 9;
+    controller->btn_ComprezClick();
+    controller->btn_AbortClick();
+    ASSERT_TRUE(runToIdle());
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(row(i).after, "[ERROR]") << i;
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
+
+    for (const std::string& file : files)
+        temp.file("Maps/" + file.substr(file.rfind('/') + 1), testsupport::standinContent(""));
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        EXPECT_NE(row(i).after, "[ERROR]") << i;
+        EXPECT_NE(row(i).ratio, "") << i;
+    }
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+}
+
+// Two completions that arrive together free two slots; the next row takes
+// the first of them, whichever completion came first.
+TEST_F(RunTest, RowsWaitingForCompletionsThatCameTogetherTakeTheFirstFreeSlot)
+{
+    const std::vector<std::string> files = packages('a', 'd', "hang");
+    add(files);
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitUntil([&] { return logLines("start").size() == 3; }));
+    controller->btn_tClick(3);
+    ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1; }));
+    controller->btn_tClick(1);
+    ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 2; }));
+    ASSERT_TRUE(pumpUntil([&] { return controller->RunningCount == 2; }));
+    EXPECT_EQ(controller->SlotFiles[0], files[3]);
+    EXPECT_TRUE(view.slotShown[0]);
+    EXPECT_FALSE(view.slotShown[2]);
 }
 
 TEST_F(RunTest, RunningTheListAgainEmptiesTheCellsAndFillsThemAnew)
