@@ -231,8 +231,9 @@ TEST_P(JobListRemovalTest, RemovesExactlyTheSelectedRows)
     testsupport::TempDir tmp;
     JobList list;
     std::vector<std::string> paths;
-    for (const char* name : {"a.unr", "b.unr", "c.unr", "d.unr", "e.unr"})
-        paths.push_back(tmp.file(name, name));
+    // Capitals as real maps have them: the index is keyed by the folded name.
+    for (const char* name : {"a.unr", "B.unr", "CTF-Face.unr", "DM-Deck16][.unr", "e.UNR"})
+        paths.push_back(tmp.file(name, "bytes"));
     list.addFiles(paths);
     ASSERT_EQ(captions(list), paths);
     for (std::size_t i = 0; i < list.count(); ++i) {

@@ -10,6 +10,8 @@
 //              exit code 9, so that a test that fails half-way leaves no
 //              tool behind for long)
 //   crash      die by a signal (abort)
+//   fds        (not on Windows) write the numbers of its open descriptors,
+//              one a line, to <file>.fds
 // When MOSSVANE_STANDIN_LOG names a file, "start <file>" and "end <file>"
 // lines are appended to it, so tests can see the order and overlap of runs.
 
@@ -25,6 +27,10 @@
 #include <thread>
 #include <vector>
 
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
 namespace {
 
 struct Behaviour {
@@ -34,6 +40,7 @@ struct Behaviour {
     long sleepMs = 0;
     bool hang = false;
     bool crash = false;
+    bool fds = false;
 };
 
 Behaviour behaviourOf(const std::string& content)
@@ -57,6 +64,8 @@ Behaviour behaviourOf(const std::string& content)
             b.hang = true;
         else if (word == "crash")
             b.crash = true;
+        else if (word == "fds")
+            b.fds = true;
     }
     if (b.exitCode != 0 && !b.writeOnFailure)
         b.write = false;
@@ -89,6 +98,24 @@ bool compressTo(const std::string& content, const std::string& target)
     return static_cast<bool>(file.flush());
 }
 
+// Every descriptor this process holds but the one of the listing itself.
+void writeDescriptors(const std::string& target)
+{
+#ifndef _WIN32
+    std::string numbers;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != ::dirfd(dir))
+                numbers += std::string(entry->d_name) + "\n";
+        }
+        ::closedir(dir);
+    }
+    std::ofstream(target, std::ios::binary) << numbers;
+#else
+    (void)target;
+#endif
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -106,7 +133,10 @@ int main(int argc, char** argv)
         return 3;
     }
     const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
     const Behaviour b = behaviourOf(content);
+    if (b.fds)
+        writeDescriptors(file + ".fds");
 
     if (b.sleepMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(b.sleepMs));
