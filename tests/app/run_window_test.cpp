@@ -102,6 +102,23 @@ TEST_F(RunWindowTest, ComprezFillsTheListAndEndsDone)
     EXPECT_TRUE(seen.contains("-=] Mossvane [=-  (100% completed)")) << seen.join(" | ").toStdString();
 }
 
+// The second click of a quick double click on Comprez lands on Abort all,
+// which has taken its place, while the workers are still starting their tools.
+TEST_F(RunWindowTest, ADoubleClickOnComprezAbortsEveryJob)
+{
+    for (char c = 'a'; c <= 'i'; ++c)
+        w->AddJobFile(package(std::string(1, c) + ".unr", "hang"));
+    w->se_MaxThreads->setValue(9);
+    ASSERT_EQ(w->btn_Abort->geometry(), w->btn_Comprez->geometry());
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(w->btn_Abort->isVisible());
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+    for (int row = 0; row < 9; ++row)
+        EXPECT_EQ(cell(row, 2), "[ERROR]") << row;
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (aborted)");
+}
+
 TEST_F(RunWindowTest, AJobButtonCancelsItsJobAndAbortAllEndsTheRun)
 {
     const std::string a = package("a.unr", "hang write");
