@@ -52,16 +52,16 @@ int main(int argc, char** argv)
     const int file = ::open(argv[1], O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return fail("cannot open " + program, errno);
+    // The folder that the tests' temporary folders go below.
+    std::error_code ec;
+    const std::string temp = std::filesystem::temp_directory_path(ec).string();
+    if (ec)
+        return fail("no temporary folder", ec.value());
     // Groups first: once the user is no longer root, they cannot change.
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kGroup, kGroup, kGroup) != 0
         || ::setresuid(kUser, kUser, kUser) != 0)
         return fail("cannot become uid and gid " + std::to_string(kUser), errno);
 
-    // The same folder that the tests' temporary folders go below.
-    std::error_code ec;
-    const std::string temp = std::filesystem::temp_directory_path(ec).string();
-    if (ec)
-        return fail("no temporary folder", ec.value());
     if (::access(temp.c_str(), W_OK | X_OK) != 0)
         return fail("uid " + std::to_string(kUser) + " may not make folders in " + temp
                         + " (set TMPDIR to a folder it may write)",
