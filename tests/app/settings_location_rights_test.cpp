@@ -24,13 +24,9 @@ void makeReadOnly(const std::string& dir)
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
 }
 
-#define SKIP_WHEN_RIGHTS_ARE_IGNORED()                                                                                 \
-    if (testsupport::ignoresFileRights())                                                                              \
-    GTEST_SKIP() << "this process writes through folder rights (root), so no folder is read-only to it"
-
 TEST_F(SettingsLocation, ReadOnlyFolderWithoutTheFileUsesTheUserConfigFolder)
 {
-    SKIP_WHEN_RIGHTS_ARE_IGNORED();
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     const std::string program = m_temp.dir("installed/bin");
     makeReadOnly(program);
     const std::string path = app::settingsPath(program);
@@ -51,7 +47,7 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithoutTheFileUsesTheUserConfigFolder)
 
 TEST_F(SettingsLocation, ReadOnlyFolderWithTheFileStillWritesThatFile)
 {
-    SKIP_WHEN_RIGHTS_ARE_IGNORED();
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     const std::string program = m_temp.dir("shared");
     const std::string beside = m_temp.file("shared/Mossvane.ini", "[general]\nutdir=/old/\nMaxThreads=2\n");
     makeReadOnly(program);
@@ -64,7 +60,7 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithTheFileStillWritesThatFile)
 
 TEST_F(SettingsLocation, WithoutAnyUserFolderTheFileBesideTheProgramIsNamed)
 {
-    SKIP_WHEN_RIGHTS_ARE_IGNORED();
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     m_env.set(nullptr, nullptr);
     const std::string program = m_temp.dir("installed");
     makeReadOnly(program);

@@ -5,7 +5,6 @@
 
 #include "support/privilege.h"
 #include "support/tempdir.h"
-#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +18,7 @@ namespace {
 
 TEST(EnumerateDirectory, UnreadableFolderGivesNothing)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user reads folders without read rights (root), so the case cannot arise";
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     testsupport::TempDir temp;
     const std::string locked = temp.dir("locked");
     temp.file("locked/inside");
@@ -33,11 +28,7 @@ TEST(EnumerateDirectory, UnreadableFolderGivesNothing)
 
 TEST(FileSizeShared, UnreadableFileGivesNothing)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user reads files without read rights (root), so the case cannot arise";
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     testsupport::TempDir temp;
     const std::string file = temp.file("secret.unr", "abc");
     fs::permissions(file, fs::perms::owner_write);

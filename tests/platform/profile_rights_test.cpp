@@ -5,7 +5,6 @@
 
 #include "support/privilege.h"
 #include "support/tempdir.h"
-#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -24,11 +23,7 @@ using testsupport::readFile;
 // not be written is changed in place.
 TEST(ProfileWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     testsupport::TempDir temp;
     const std::string dir = temp.dir("prog");
     const std::string ini = temp.file("prog/Mossvane.ini", "; mine\n[general]\nutdir=/a/\nMaxThreads=2\n");
@@ -42,11 +37,7 @@ TEST(ProfileWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace)
 
 TEST(ProfileWriteFailure, NewFileInAReadOnlyFolder)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     testsupport::TempDir temp;
     const std::string dir = temp.dir("prog");
     const std::string before = "; mine\n[general]\nutdir=/a/\n";
@@ -82,11 +73,7 @@ TEST(ProfileWriteFailure, ReadOnlyFileInAWritableFolder)
 
 TEST(ProfileWriteFailure, UnreadableFileIsNotOverwritten)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user reads files without read rights (root), so the case cannot arise";
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     testsupport::TempDir temp;
     const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
     fs::permissions(ini, fs::perms::owner_write);
