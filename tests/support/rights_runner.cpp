@@ -8,9 +8,10 @@
 //
 // The program is opened before the change and started from that open file, so
 // the folders above the build tree need not be open to that user (a clone
-// below /root, say). The build tree itself must be readable by it, as the
-// default umask leaves it, and so must the temporary folder that the tests
-// make their folders in.
+// below /root, say); the tests then start in / rather than in a working folder
+// that user cannot reach. The build tree itself must be readable by it, as the
+// default umask leaves it, and the temporary folder that the tests make their
+// folders in writable.
 
 #include <cerrno>
 #include <cstdio>
@@ -28,10 +29,15 @@ namespace {
 constexpr uid_t kUser = 65534;
 constexpr gid_t kGroup = 65534;
 
+void warn(const std::string& what, int error)
+{
+    std::fprintf(stderr, "rights_runner: %s: %s\n", what.c_str(), std::strerror(error));
+}
+
 // 126 as a shell says that a program could not be started.
 int fail(const std::string& what, int error)
 {
-    std::fprintf(stderr, "rights_runner: %s: %s\n", what.c_str(), std::strerror(error));
+    warn(what, error);
     return 126;
 }
 
@@ -62,10 +68,17 @@ int main(int argc, char** argv)
         || ::setresuid(kUser, kUser, kUser) != 0)
         return fail("cannot become uid and gid " + std::to_string(kUser), errno);
 
+    // Listing the cases needs no temporary folder, so this only explains the
+    // failures to come.
     if (::access(temp.c_str(), W_OK | X_OK) != 0)
-        return fail("uid " + std::to_string(kUser) + " may not make folders in " + temp
-                        + " (set TMPDIR to a folder it may write)",
-                    errno);
+        warn("uid " + std::to_string(kUser) + " may not make folders in " + temp
+                 + " (set TMPDIR to a folder it may write)",
+             errno);
+    // A test that changes folders comes back to this one by its name, which
+    // must then be reachable by that user; below /root, say, it is not.
+    const std::string here = std::filesystem::current_path(ec).string();
+    if ((ec || ::access(here.c_str(), X_OK) != 0) && ::chdir("/") != 0)
+        return fail("cannot change to /", errno);
 
     ::fexecve(file, argv + 1, environ);
     return fail("cannot start " + program + " as uid " + std::to_string(kUser)
