@@ -1,10 +1,10 @@
-#include "browser/directory_browser.h"
+#include "directory_browser_fixture.h"
 
+#include "browser/directory_browser.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "support/tempdir.h"
 #include "support/windows1252.h"
-#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -21,86 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using browser::DirectoryBrowser;
 using browser::Entry;
-
-class FakeView final : public browser::BrowserView {
-public:
-    void showEntries(const std::vector<Entry>& entries) override
-    {
-        shown = entries;
-        ++showCount;
-        selection.clear();
-    }
-    void setCurrentDirLabel(const std::string& dir) override { label = dir; }
-    std::vector<std::size_t> selectedEntries() const override { return selection; }
-    void setAddFileEnabled(bool enabled) override
-    {
-        addFileEnabled = enabled;
-        ++enableCount;
-    }
-
-    // Selects the entries with these captions, in list order.
-    void select(const std::vector<std::string>& captions)
-    {
-        selection.clear();
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            if (std::find(captions.begin(), captions.end(), shown[i].caption) != captions.end())
-                selection.push_back(i);
-        }
-        ASSERT_EQ(selection.size(), captions.size()) << "not every caption is listed";
-    }
-
-    std::vector<std::string> captions() const
-    {
-        std::vector<std::string> out;
-        for (const Entry& entry : shown)
-            out.push_back(entry.caption);
-        return out;
-    }
-
-    std::optional<int> pictureOf(const std::string& caption) const
-    {
-        for (const Entry& entry : shown) {
-            if (entry.caption == caption)
-                return entry.picture;
-        }
-        return std::nullopt;
-    }
-
-    std::vector<Entry> shown;
-    int showCount = 0;
-    std::string label;
-    std::vector<std::size_t> selection;
-    std::optional<bool> addFileEnabled;
-    int enableCount = 0;
-};
-
-class FakeSink final : public browser::JobSink {
-public:
-    void addJobFiles(const std::vector<std::string>& paths) override
-    {
-        calls.push_back(paths);
-        if (failing && std::find(paths.begin(), paths.end(), *failing) != paths.end())
-            throw platform::AppError("Cannot open file " + *failing + ".");
-    }
-
-    std::vector<std::vector<std::string>> calls;
-    std::optional<std::string> failing;
-};
-
-class DirectoryBrowserTest : public ::testing::Test {
-protected:
-    void SetUp() override { m_startDir = fs::current_path(); }
-    // Listing changes the process's directory; the temporary folder goes away.
-    void TearDown() override { fs::current_path(m_startDir); }
-
-    testsupport::TempDir m_tmp;
-    FakeView m_view;
-    FakeSink m_sink;
-    DirectoryBrowser m_browser{m_view, m_sink};
-
-private:
-    fs::path m_startDir;
-};
 
 struct NameCase {
     const char* name;
@@ -426,27 +346,6 @@ TEST_F(DirectoryBrowserTest, AFolderRemovedAfterListingIsEnteredEmpty)
     m_tmp.file("gone/m.unr");
     m_browser.lv_FileExplorerKeyDown(browser::kKeyF5);
     EXPECT_EQ(m_view.captions(), (std::vector<std::string>{"[..]", "m.unr"}));
-}
-
-TEST_F(DirectoryBrowserTest, AnUnreadableFolderListsEmpty)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    const std::string locked = m_tmp.dir("locked");
-    m_tmp.file("locked/inside.unr");
-    fs::permissions(locked, fs::perms::none);
-    std::error_code ec;
-    fs::directory_iterator probe(locked, ec);
-    if (!ec)
-        GTEST_SKIP() << "permissions do not stop this user";
-
-    m_browser.ListDirectory(locked);
-    EXPECT_TRUE(m_view.shown.empty());
-    EXPECT_EQ(m_view.label, locked);
-    m_browser.lv_FileExplorerKeyDown(browser::kKeyBack);
-    EXPECT_EQ(m_browser.currentDir(), m_tmp.path());
-    EXPECT_EQ(m_view.pictureOf("[locked]"), 1);
 }
 
 } // namespace

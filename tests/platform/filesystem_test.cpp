@@ -1,10 +1,8 @@
 #include "platform/filesystem.h"
 #include "platform/selfpath.h"
 
-#include "support/privilege.h"
 #include "support/tempdir.h"
 #include "support/windows1252.h"
-#include "support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -119,20 +117,6 @@ TEST(EnumerateDirectory, MissingFolderOrFileGivesNothing)
     EXPECT_FALSE(platform::enumerateDirectory(temp.file("plain.txt") + "/").has_value());
 }
 
-TEST(EnumerateDirectory, UnreadableFolderGivesNothing)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user reads folders without read rights (root), so the case cannot arise";
-    testsupport::TempDir temp;
-    const std::string locked = temp.dir("locked");
-    temp.file("locked/inside");
-    fs::permissions(locked, fs::perms::none);
-    EXPECT_FALSE(platform::enumerateDirectory(locked).has_value());
-}
-
 TEST(FileSizeShared, SizesAndFailures)
 {
     testsupport::TempDir temp;
@@ -154,19 +138,6 @@ TEST(FileSizeShared, SizesAndFailures)
     if (!link)
         GTEST_SKIP() << noLinks;
     EXPECT_EQ(platform::fileSizeShared(temp.path() + "link"), 5);
-}
-
-TEST(FileSizeShared, UnreadableFileGivesNothing)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user reads files without read rights (root), so the case cannot arise";
-    testsupport::TempDir temp;
-    const std::string file = temp.file("secret.unr", "abc");
-    fs::permissions(file, fs::perms::owner_write);
-    EXPECT_EQ(platform::fileSizeShared(file), std::nullopt);
 }
 
 TEST(FileTests, IsFileIsDirectoryAndDelete)

@@ -3,13 +3,11 @@
 
 #include "support/case_name.h"
 #include "support/posix_files.h"
-#include "support/privilege.h"
 #include "support/tempdir.h"
 #include "support/wine.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,19 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testsupport::namesIn;
+
 std::string slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::string> namesIn(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // --- Reading -----------------------------------------------------------------
@@ -339,26 +330,6 @@ TEST(ProfileWrite, ConcurrentWritesKeepEachOthersKeys)
     EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"Mossvane.ini"});
 }
 
-// As the Windows profile functions do: a writable file in a folder that may
-// not be written is changed in place.
-TEST(ProfileWrite, WritableFileInAReadOnlyFolderIsWrittenInPlace)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
-    testsupport::TempDir temp;
-    const std::string dir = temp.dir("prog");
-    const std::string ini = temp.file("prog/Mossvane.ini", "; mine\n[general]\nutdir=/a/\nMaxThreads=2\n");
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool written = platform::writeProfileStrings(ini, "general", {{"utdir", "/b/"}, {"MaxThreads", "9"}});
-    fs::permissions(dir, fs::perms::owner_all);
-    ASSERT_TRUE(written);
-    EXPECT_EQ(slurp(ini), "; mine\n[general]\nutdir=/b/\nMaxThreads=9\n");
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Mossvane.ini"});
-}
-
 #ifndef _WIN32
 TEST(ProfileWrite, RootKeepsTheOwnerAndGroupOfTheFile)
 {
@@ -403,61 +374,6 @@ TEST(ProfileWriteFailure, RenameOntoAFolderRemovesTheTemporaryFile)
     EXPECT_FALSE(platform::replaceFileAtomically(target, "[general]\nutdir=/a/\n"));
     EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"Mossvane.ini"});
     EXPECT_EQ(slurp(target + "inside"), "kept");
-}
-
-TEST(ProfileWriteFailure, NewFileInAReadOnlyFolder)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user writes into read-only folders (root), so the case cannot arise";
-    testsupport::TempDir temp;
-    const std::string dir = temp.dir("prog");
-    const std::string before = "; mine\n[general]\nutdir=/a/\n";
-    const std::string ini = temp.file("prog/Mossvane.ini", before);
-    fs::permissions(ini, fs::perms::owner_read);
-    const std::string fresh = dir + "New.ini";
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-
-    EXPECT_FALSE(platform::writeProfileString(fresh, "general", "utdir", "/b/"));
-    EXPECT_FALSE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
-    // A second close tries again and fails the same way.
-    EXPECT_FALSE(platform::writeProfileString(fresh, "general", "MaxThreads", "3"));
-    fs::permissions(dir, fs::perms::owner_all);
-    EXPECT_EQ(slurp(ini), before);
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"Mossvane.ini"});
-}
-
-TEST(ProfileWriteFailure, ReadOnlyFileInAWritableFolder)
-{
-#ifndef _WIN32
-    // The Windows build refuses the read-only flag itself, whoever runs it.
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user writes read-only files (root), so the case cannot arise";
-#endif
-    testsupport::TempDir temp;
-    const std::string before = "[general]\nutdir=/a/\n";
-    const std::string ini = temp.file("Mossvane.ini", before);
-    fs::permissions(ini, fs::perms::owner_read);
-    EXPECT_FALSE(platform::writeProfileString(ini, "general", "utdir", "/b/"));
-    EXPECT_EQ(slurp(ini), before);
-    EXPECT_EQ(namesIn(temp.path()), std::vector<std::string>{"Mossvane.ini"});
-}
-
-TEST(ProfileWriteFailure, UnreadableFileIsNotOverwritten)
-{
-#ifdef _WIN32
-    GTEST_SKIP() << testsupport::kNoUnixFileRights;
-#endif
-    if (testsupport::ignoresFileRights())
-        GTEST_SKIP() << "this user reads files without read rights (root), so the case cannot arise";
-    testsupport::TempDir temp;
-    const std::string ini = temp.file("Mossvane.ini", "[general]\nutdir=/a/\n");
-    fs::permissions(ini, fs::perms::owner_write);
-    EXPECT_FALSE(platform::writeProfileString(ini, "general", "MaxThreads", "3"));
-    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(slurp(ini), "[general]\nutdir=/a/\n");
 }
 
 } // namespace

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "support/tempdir.h"
+#include "support/wine.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -8,8 +11,7 @@
 namespace testsupport {
 
 // True when this process writes into a folder whose rights forbid it, as root
-// (or anyone holding CAP_DAC_OVERRIDE) does. Tests that rely on file rights
-// skip themselves then.
+// (or anyone holding CAP_DAC_OVERRIDE) does.
 inline bool ignoresFileRights()
 {
     namespace fs = std::filesystem;
@@ -22,3 +24,14 @@ inline bool ignoresFileRights()
 }
 
 } // namespace testsupport
+
+// Skips a case that needs Unix file rights to bind the user who runs it: in
+// the Windows build, which has none, and when this process ignores them. ctest
+// starts these cases through support/rights_runner, which drops root first.
+#ifdef _WIN32
+#define SKIP_WITHOUT_BINDING_FILE_RIGHTS() GTEST_SKIP() << testsupport::kNoUnixFileRights
+#else
+#define SKIP_WITHOUT_BINDING_FILE_RIGHTS()                                                                             \
+    if (testsupport::ignoresFileRights())                                                                              \
+    GTEST_SKIP() << "file rights do not bind this user (root); ctest runs the case as another user"
+#endif

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -29,5 +30,8 @@ private:
 
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
+
+// The names of the entries of a folder, sorted.
+std::vector<std::string> namesIn(const std::string& dir);
 
 } // namespace testsupport
