@@ -117,6 +117,7 @@ TSpeedButton* button(QWidget* parent, const char* name, int top, const QString& 
     auto* b = place<TSpeedButton>(parent, name, QRect(2, top, 83, 22));
     QPalette p = b->palette();
     p.setColor(QPalette::Disabled, QPalette::ButtonText, kGray);
+    p.setColor(QPalette::Disabled, QPalette::Light, Qt::white);
     b->setPalette(p);
     b->setText(caption);
     return b;
