@@ -21,6 +21,63 @@ QString& titleText()
     return title;
 }
 
+// The longest line a box shows; a longer one, such as a server's reply
+// quoted in a message, is cut in the middle, so that the box stays within the
+// screen and the message's own words at the end of the line stay in sight.
+constexpr qsizetype kLongestShownLine = 200;
+
+// Characters that would act on the text rather than show, such as a
+// direction override that turns the rest of the message round.
+bool actsInsteadOfShowing(char32_t c)
+{
+    if (c == U'\r' || c == U'\n')
+        return false;
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
+    }
+}
+
+QString visibleCharacters(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (const char32_t c : text.toUcs4()) {
+        if (actsInsteadOfShowing(c))
+            shown += QStringLiteral("<U+%1>").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            shown += QStringView(QChar::fromUcs4(c));
+    }
+    return shown;
+}
+
+QString shortLine(const QString& line)
+{
+    if (line.size() <= kLongestShownLine)
+        return line;
+    const QChar ellipsis(0x2026);
+    qsizetype head = kLongestShownLine * 3 / 5;
+    qsizetype tail = line.size() - (kLongestShownLine - head - 1);
+    // Never between the two halves of a surrogate pair.
+    if (line.at(head - 1).isHighSurrogate())
+        --head;
+    if (line.at(tail).isLowSurrogate())
+        ++tail;
+    return line.left(head) + ellipsis + line.mid(tail);
+}
+
+// The text as a box shows it: every character visible and no line too long.
+QString shownText(const QString& text)
+{
+    QStringList lines = visibleCharacters(text).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = shortLine(line);
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 void setBoxHandler(BoxHandler handler)
@@ -38,7 +95,7 @@ BoxAnswer showBox(QWidget* parent, const BoxRequest& request)
     // Texts carry file names and what a server sent; Qt would take one that
     // looks like markup for rich text.
     box.setTextFormat(Qt::PlainText);
-    box.setText(request.text);
+    box.setText(shownText(request.text));
     if (request.kind == BoxKind::Error) {
         box.setIcon(QMessageBox::Critical);
         box.setStandardButtons(QMessageBox::Ok);

@@ -25,6 +25,8 @@ using BoxHandler = std::function<BoxAnswer(const BoxRequest&)>;
 
 // Replaces the real boxes by handler; an empty handler brings them back.
 void setBoxHandler(BoxHandler handler);
+// The real box shows control and direction characters as <U+XXXX> and cuts a
+// line longer than 200 characters in the middle; a handler gets the text whole.
 BoxAnswer showBox(QWidget* parent, const BoxRequest& request);
 
 // The title of the program's task bar button and of its error boxes.

@@ -191,6 +191,9 @@ TJobListView::TJobListView(QWidget* parent) : QTreeView(parent)
     setSortingEnabled(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A path too long for its column is cut in the middle: the rows of one
+    // folder differ only in their file names, which must stay in sight.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 void TJobListView::keyPressEvent(QKeyEvent* event)

@@ -18,11 +18,17 @@ void TSpeedButton::paintEvent(QPaintEvent* /*event*/)
     const bool enabled = isEnabled();
     if (enabled && (underMouse() || isDown()))
         qDrawShadePanel(&painter, rect(), palette(), isDown(), 1);
-    const QPalette::ColorGroup group = enabled ? QPalette::Active : QPalette::Disabled;
-    painter.setPen(palette().color(group, QPalette::ButtonText));
     painter.setFont(font());
     const QRect face = isDown() ? rect().translated(1, 1) : rect();
-    painter.drawText(face, Qt::AlignCenter | Qt::TextShowMnemonic, text());
+    constexpr int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+    if (!enabled) {
+        // Embossed, as the desktop draws a disabled caption: a light copy one
+        // pixel down and right, so the gray text shows on any background.
+        painter.setPen(palette().color(QPalette::Disabled, QPalette::Light));
+        painter.drawText(face.translated(1, 1), flags, text());
+    }
+    painter.setPen(palette().color(enabled ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter.drawText(face, flags, text());
 }
 
 void TSpeedButton::enterEvent(QEnterEvent* event)

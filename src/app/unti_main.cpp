@@ -5,6 +5,7 @@
 #include "app/drivebox.h"
 #include "app/errorbox.h"
 #include "app/listviews.h"
+#include "app/pathlabel.h"
 #include "app/settings.h"
 #include "app/speedbutton.h"
 #include "app/spinedit.h"
@@ -117,6 +118,7 @@ TSpeedButton* button(QWidget* parent, const char* name, int top, const QString& 
     auto* b = place<TSpeedButton>(parent, name, QRect(2, top, 83, 22));
     QPalette p = b->palette();
     p.setColor(QPalette::Disabled, QPalette::ButtonText, kGray);
+    p.setColor(QPalette::Disabled, QPalette::Light, Qt::white);
     b->setPalette(p);
     b->setText(caption);
     return b;
@@ -247,10 +249,9 @@ void Tfrm_UZ_main::buildBanner()
 void Tfrm_UZ_main::buildCentre()
 {
     gb_CurrentDirectory = gradient(pnl_Filez, "gb_CurrentDirectory", QRect(0, 0, 433, 19), gsHorizontal);
-    lbl_CurrenDir = place<QLabel>(pnl_Filez, "lbl_CurrenDir", QRect(2, 2, 372, 15));
+    lbl_CurrenDir = place<TPathLabel>(pnl_Filez, "lbl_CurrenDir", QRect(2, 2, 372, 15));
     lbl_CurrenDir->setText(QStringLiteral("..."));
     lbl_CurrenDir->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbl_CurrenDir->setTextFormat(Qt::PlainText);
 
     dcb_Drive = place<TDriveComboBox>(pnl_Filez, "dcb_Drive", QRect(376, 0, 57, 20));
     QPalette dp = dcb_Drive->palette();

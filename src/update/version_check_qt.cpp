@@ -38,6 +38,8 @@ VersionCheckQt::VersionCheckQt(QObject* parent, int ownVersion, Ask ask, Open op
     connect(m_socket, &QTcpSocket::errorOccurred, this, &VersionCheckQt::socketError);
 
     m_timer->setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; the first question must not.
+    m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(options.intervalMs);
     m_timer->start();
 }

@@ -297,6 +297,33 @@ TEST_F(ListsWindowTest, DriveBoxListsTheRootWithoutParentEntry)
     EXPECT_EQ(w->dcb_Drive->itemText(0).left(1), "/");
 }
 
+// Folders that make any path far too long for the Filename column and for the
+// directory bar, as real server paths are.
+constexpr const char* kLongFolder = "home/ut/servers/unreal-tournament-goty-1999/redirect-upload";
+
+TEST_F(ListsWindowTest, LongPathsAreCutInTheMiddleSoTheirEndsStayInSight)
+{
+    const std::string folder = temp.dir(kLongFolder);
+    drop({temp.file(std::string(kLongFolder) + "/CTF-Face.unr", "abc"),
+          temp.file(std::string(kLongFolder) + "/DM-Deck16.unr", "abc")});
+    ASSERT_EQ(w->jobList().count(), 2u);
+    w->lv_Files->clearSelection();
+    w->lv_Files->selectionModel()->clearCurrentIndex();
+    const auto filenameCell = [&](int row) {
+        return w->lv_Files->viewport()->grab(w->lv_Files->visualRect(w->lv_Files->model()->index(row, 0))).toImage();
+    };
+    EXPECT_TRUE(filenameCell(0) != filenameCell(1)) << "the rows of two files in one folder can be told apart";
+
+    // The same for the folder shown above the directory list.
+    const std::string maps = temp.dir(std::string(kLongFolder) + "/Maps");
+    const std::string music = temp.dir(std::string(kLongFolder) + "/Music");
+    list(maps);
+    const QImage mapsBar = w->lbl_CurrenDir->grab().toImage();
+    list(music);
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(music)) << "the label still holds the whole path";
+    EXPECT_TRUE(w->lbl_CurrenDir->grab().toImage() != mapsBar) << "the folder you are in shows";
+}
+
 TEST_F(ListsWindowTest, JobListColumns)
 {
     const QAbstractItemModel* m = w->lv_Files->model();

@@ -278,6 +278,52 @@ TEST_F(WindowTest, AHoveredButtonKeepsItsFaceWithARaisedEdge)
     EXPECT_NE(plain.pixel(0, 0), hovered.pixel(0, 0)) << "the edge shows the mouse is over it";
 }
 
+// How the caption of a flat button stands out from what is behind it: the
+// pixels far brighter or darker than the background of their row, and whether
+// a pixel of (nearly) the colour given is among them.
+struct CaptionLook {
+    int contrasting = 0;
+    bool hasColour = false;
+};
+
+CaptionLook lookAtCaption(QWidget* button, const QColor& colour = QColor(253, 203, 2))
+{
+    // As the screen shows it: over the gradient of the panel behind it.
+    const QImage image = button->parentWidget()->grab(button->geometry()).toImage();
+    CaptionLook look;
+    for (int y = 0; y < image.height(); ++y) {
+        const int background = qGray(image.pixel(1, y));
+        for (int x = 0; x < image.width(); ++x) {
+            look.contrasting += std::abs(qGray(image.pixel(x, y)) - background) > 60;
+            const QColor c(image.pixel(x, y));
+            look.hasColour = look.hasColour
+                || (std::abs(c.red() - colour.red()) < 16 && std::abs(c.green() - colour.green()) < 16
+                    && std::abs(c.blue() - colour.blue()) < 16);
+        }
+    }
+    return look;
+}
+
+TEST_F(WindowTest, TheDisabledExitStaysLegibleOnTheGradientsGrayEnd)
+{
+    auto w = makeWindow();
+    showWindow(*w);
+    const CaptionLook idle = lookAtCaption(w->btn_Exit);
+    EXPECT_TRUE(idle.hasColour) << "enabled, the caption is gold";
+
+    startHangingRun(*w);
+    ASSERT_FALSE(w->btn_Exit->isEnabled());
+    const CaptionLook running = lookAtCaption(w->btn_Exit);
+    EXPECT_FALSE(running.hasColour) << "disabled, the caption is not gold";
+    EXPECT_GE(running.contrasting, 20) << "with a light shadow that shows it on the gray";
+
+    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+    const CaptionLook after = lookAtCaption(w->btn_Exit);
+    EXPECT_TRUE(after.hasColour);
+    EXPECT_EQ(after.contrasting, idle.contrasting) << "enabled again, it looks as before the run";
+}
+
 TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
 {
     auto w = makeWindow();

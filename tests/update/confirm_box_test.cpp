@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -106,6 +107,99 @@ TEST(ConfirmBox, TheErrorBoxShowsAServersMarkupAsPlainTextToo)
     EXPECT_EQ(seen.text, "'<img src=x>' is not a valid integer value.");
 }
 
+// A window with a version check wired to the program's real boxes, as the
+// main window wires it, asking a server that sends reply.
+struct WiredCheck {
+    explicit WiredCheck(const QByteArray& reply) : server(reply)
+    {
+        check = new update::VersionCheckQt(
+            &window, 101,
+            [this](const QString& text) {
+                return app::showBox(&window, {app::BoxKind::Question, QStringLiteral("Confirm"), text})
+                    == app::BoxAnswer::Yes;
+            },
+            [this](const QUrl& url) { opened << url; },
+            [this](const QString& message) {
+                failures << message;
+                app::showErrorBox(&window, message);
+            },
+            update::VersionCheckOptions{server.port(), 0, {"127.0.0.1", "127.0.0.1"}});
+        window.show();
+    }
+
+    UpdateServer server;
+    QWidget window;
+    update::VersionCheckQt* check = nullptr;
+    QList<QUrl> opened;
+    QStringList failures;
+};
+
+struct ServerTextCase {
+    const char* name;
+    QByteArray versionLine;
+    const char* shownStart;
+    const char* shownEnd;
+};
+
+class ServerTextInABox : public testing::TestWithParam<ServerTextCase> {};
+
+TEST_P(ServerTextInABox, IsShortAndVisibleAndTheBoxFitsTheScreen)
+{
+    app::setBoxHandler({});
+    WiredCheck wired("HTTP/1.0 200 OK\r\n\r\nhttp://127.0.0.1/download\r\n" + GetParam().versionLine);
+    QString text;
+    QRect box;
+    QRect button;
+    QRect screen;
+    onNextBox([&](QMessageBox* b) {
+        text = b->text();
+        box = b->frameGeometry();
+        QAbstractButton* answer = b->buttons().constLast();
+        button = QRect(answer->mapToGlobal(QPoint(0, 0)), answer->size());
+        screen = b->screen()->availableGeometry();
+        QTest::keyClick(b, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return wired.check->check().state() == State::Done && !text.isEmpty(); }, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kPatience));
+
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8(GetParam().shownStart))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString::fromUtf8(GetParam().shownEnd))) << text.toStdString();
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        EXPECT_LE(line.size(), 200) << line.toStdString();
+    for (const char32_t c : text.toUcs4())
+        EXPECT_TRUE(c == U'\r' || c == U'\n' || QChar::isPrint(c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    // On a screen this narrow Qt gives a box of unbreakable text the screen's
+    // whole width, give or take its frame; its height is the box's own.
+    EXPECT_LE(box.width(), screen.width() + 8);
+    EXPECT_LE(box.height(), screen.height() / 2);
+    EXPECT_TRUE(screen.contains(button)) << "the box's button can be reached";
+    EXPECT_TRUE(wired.opened.isEmpty());
+}
+
+QByteArray repeated(const char* piece, int times)
+{
+    QByteArray bytes;
+    for (int i = 0; i < times; ++i)
+        bytes += piece;
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Box, ServerTextInABox,
+    testing::Values(ServerTextCase{"ShortWords", repeated("ab ", 20000), "'ab ab ab",
+                                   "ab ' is not a valid integer value."},
+                    ServerTextCase{"NoBlanks", repeated("x", 60000), "'xxx", "xxx' is not a valid integer value."},
+                    ServerTextCase{"DirectionOverride",
+                                   "1\xE2\x80\xAE"
+                                   "2\x01",
+                                   "'1<U+202E>2<U+0001>' is not a valid integer value.",
+                                   "'1<U+202E>2<U+0001>' is not a valid integer value."},
+                    ServerTextCase{"LeadingZeros", repeated("0", 60000) + "102", "Version 000",
+                                   "102 of Mossvane is out.\r\nYou are currently using version 101.\r\n"
+                                   "Do you want to go to the homepage to download the latest version ?"}),
+    testsupport::ByName());
+
 struct AnswerCase {
     const char* name;
     std::function<void(QMessageBox*)> answer;
@@ -117,39 +211,21 @@ class Answers : public testing::TestWithParam<AnswerCase> {};
 TEST_P(Answers, OnlyYesOpensTheAddress)
 {
     app::setBoxHandler({});
-    UpdateServer server("HTTP/1.0 200 OK\r\n\r\nhttp://127.0.0.1/download\r\n102\r\n");
-    QList<QUrl> opened;
-    QStringList failures;
-    QWidget window;
-    // As the window wires it.
-    auto* check = new update::VersionCheckQt(
-        &window, 101,
-        [&window](const QString& text) {
-            return app::showBox(&window, {app::BoxKind::Question, QStringLiteral("Confirm"), text})
-                == app::BoxAnswer::Yes;
-        },
-        [&opened](const QUrl& url) { opened << url; },
-        [&window, &failures](const QString& message) {
-            failures << message;
-            app::showErrorBox(&window, message);
-        },
-        update::VersionCheckOptions{server.port(), 0, {"127.0.0.1", "127.0.0.1"}});
-    window.show();
-
+    WiredCheck wired("HTTP/1.0 200 OK\r\n\r\nhttp://127.0.0.1/download\r\n102\r\n");
     Seen seen;
     onNextBox([&](QMessageBox* box) {
         seen = look(box);
         GetParam().answer(box);
     });
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return check->check().state() == State::Done && !seen.text.isEmpty(); }, kPatience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wired.check->check().state() == State::Done && !seen.text.isEmpty(); },
+                                kPatience));
     // The box has closed again before the check's handler returned.
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, kPatience));
 
     EXPECT_EQ(seen.text, questionFor("102"));
     EXPECT_EQ(seen.title, "Confirm");
-    EXPECT_EQ(opened, GetParam().opens ? QList<QUrl>{QUrl("http://127.0.0.1/download")} : QList<QUrl>{});
-    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(wired.opened, GetParam().opens ? QList<QUrl>{QUrl("http://127.0.0.1/download")} : QList<QUrl>{});
+    EXPECT_TRUE(wired.failures.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 #include "update_server.h"
 #include "support/param_name.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpSocket>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 #include <optional>
 
 namespace {
@@ -51,6 +53,37 @@ TEST(VersionCheckQt, TheTimerCountsFiveSecondsOnceFromCreation)
     EXPECT_EQ(check.timer()->interval(), 5000);
     EXPECT_EQ(check.check().state(), State::Waiting);
     EXPECT_EQ(check.check().serverIndex(), 0);
+}
+
+TEST(VersionCheckQt, TheFirstQuestionIsNeverAskedBeforeFiveSeconds)
+{
+    // Checks made at eight points of one second: a timer that lets itself be
+    // rounded towards a whole or half second fires early for some of them.
+    constexpr int kChecks = 8;
+    std::vector<std::unique_ptr<update::VersionCheckQt>> checks;
+    std::vector<qint64> firedAfter;
+    QTimer next;
+    next.setTimerType(Qt::PreciseTimer);
+    next.setInterval(1000 / kChecks);
+    QObject::connect(&next, &QTimer::timeout, [&] {
+        // Counted from just before the check is made, so the figure is never
+        // smaller than the check's own wait.
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        checks.push_back(std::make_unique<update::VersionCheckQt>(
+            nullptr, 101, nullptr, nullptr, nullptr,
+            update::VersionCheckOptions{update::kUpdatePort,
+                                        5000,
+                                        {"update.mossvane.invalid", "update2.mossvane.invalid"}}));
+        QObject::connect(checks.back()->timer(), &QTimer::timeout,
+                         [clock, &firedAfter] { firedAfter.push_back(clock->elapsed()); });
+        if (checks.size() == kChecks)
+            next.stop();
+    });
+    next.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firedAfter.size() == kChecks; }, kPatience));
+    for (const qint64 ms : firedAfter)
+        EXPECT_GE(ms, 5000);
 }
 
 TEST(VersionCheckQt, AsksWithTheExactRequestAndUsesTheReplyOnce)
