@@ -3,7 +3,7 @@
 // scaling run of bench_runs with the completions coming through the window's
 // queued calls instead of a thread that waits in the bridge.
 #include "app/errorbox.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/speedbutton.h"
 #include "app/spinedit.h"
 #include "app/unti_main.h"
@@ -30,7 +30,7 @@ class RunWindow {
 public:
     RunWindow(const bench::RunFolder& folder, int limit) : m_settingsFile(folder.root() + "Mossvane.ini")
     {
-        app::writeSettings(m_settingsFile, {folder.gameDir(), limit});
+        config::writeSettings(m_settingsFile, {folder.gameDir(), limit});
         m_window = std::make_unique<Tfrm_UZ_main>(m_settingsFile);
         // No question to the update server: a benchmark stays off the network.
         m_window->tmr_VerCheck->stop();

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/error.h"
 #include "support/privilege.h"
 #include "platform/userdirs.h"
@@ -107,9 +107,9 @@ protected:
 TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
 {
     const std::string program = m_temp.dir("portable");
-    EXPECT_EQ(app::settingsPath(program), program + "Mossvane.ini");
+    EXPECT_EQ(config::settingsPath(program), program + "Mossvane.ini");
 
-    app::writeSettings(app::settingsPath(program), {"/games/ut/", 4});
+    config::writeSettings(config::settingsPath(program), {"/games/ut/", 4});
     EXPECT_EQ(readFile(program + "Mossvane.ini"), "[general]\nutdir=/games/ut/\nMaxThreads=4\n");
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
@@ -119,20 +119,20 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithoutTheFileUsesTheUserConfigFolder)
     SKIP_WHEN_RIGHTS_ARE_IGNORED();
     const std::string program = m_temp.dir("installed/bin");
     makeReadOnly(program);
-    const std::string path = app::settingsPath(program);
+    const std::string path = config::settingsPath(program);
     ASSERT_EQ(path, xdgFile());
     // Looking for the file creates nothing.
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 
     // The first close creates the file and its folders, open to the user only.
-    app::writeSettings(path, {"/games/ut/", 5});
+    config::writeSettings(path, {"/games/ut/", 5});
     EXPECT_EQ(readFile(xdgFile()), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
     const auto rights = fs::status(m_temp.path() + "config/Mossvane").permissions() & fs::perms::all;
     EXPECT_EQ(rights, fs::perms::owner_all);
 
     // The next start finds it there and reads it back.
-    EXPECT_EQ(app::settingsPath(program), path);
-    EXPECT_EQ(app::readSettings(path).maxThreads, 5);
+    EXPECT_EQ(config::settingsPath(program), path);
+    EXPECT_EQ(config::readSettings(path).maxThreads, 5);
 }
 
 TEST_F(SettingsLocation, ReadOnlyFolderWithTheFileStillWritesThatFile)
@@ -141,9 +141,9 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithTheFileStillWritesThatFile)
     const std::string program = m_temp.dir("shared");
     const std::string beside = m_temp.file("shared/Mossvane.ini", "[general]\nutdir=/old/\nMaxThreads=2\n");
     makeReadOnly(program);
-    ASSERT_EQ(app::settingsPath(program), beside);
+    ASSERT_EQ(config::settingsPath(program), beside);
 
-    app::writeSettings(beside, {"/new/", 6});
+    config::writeSettings(beside, {"/new/", 6});
     EXPECT_EQ(readFile(beside), "[general]\nutdir=/new/\nMaxThreads=6\n");
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
@@ -154,7 +154,7 @@ TEST_F(SettingsLocation, WithoutAnyUserFolderTheFileBesideTheProgramIsNamed)
     m_env.set(nullptr, nullptr);
     const std::string program = m_temp.dir("installed");
     makeReadOnly(program);
-    EXPECT_EQ(app::settingsPath(program), program + "Mossvane.ini");
+    EXPECT_EQ(config::settingsPath(program), program + "Mossvane.ini");
 }
 
 TEST_F(SettingsLocation, FolderThatCannotBeCreatedFailsWithThePathTried)
@@ -162,7 +162,7 @@ TEST_F(SettingsLocation, FolderThatCannotBeCreatedFailsWithThePathTried)
     // A plain file where a folder should be stops root too.
     const std::string path = m_temp.file("config", "not a folder") + "/Mossvane/Mossvane.ini";
     try {
-        app::writeSettings(path, {"/x/", 3});
+        config::writeSettings(path, {"/x/", 3});
         FAIL() << "writing " << path << " succeeded";
     } catch (const platform::AppError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ".");
