@@ -62,4 +62,10 @@ private:
 #endif
 };
 
+// Gives the child-ended signal its default handling back. A program started
+// with it ignored (some service managers and shells do that) would have its
+// children reaped by the system before it can wait for them and read their
+// exit codes. Nothing to do on Windows.
+void restoreDefaultChildSignal();
+
 } // namespace platform
