@@ -8,6 +8,7 @@
 #include "jobs/completion_bridge.h"
 #include "jobs/jobs_controller.h"
 #include "jobs/jobs_view.h"
+#include "support/process_table.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
 
@@ -218,42 +219,9 @@ inline int runProcess(const std::vector<std::string>& args, const std::string& i
     return status;
 }
 
-inline std::string readWhole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline std::vector<int> numericEntries(const std::string& dir)
-{
-    std::vector<int> numbers;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            char* end = nullptr;
-            const long n = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == '\0')
-                numbers.push_back(static_cast<int>(n));
-        }
-        closedir(d);
-    }
-    return numbers;
-}
-
-// Processes whose command line names something below folder: the tool's runs
-// on the files there.
-inline std::vector<int> processesNaming(const std::string& folder)
-{
-    std::vector<int> found;
-    for (const int pid : numericEntries("/proc")) {
-        if (pid == getpid())
-            continue;
-        std::string cmdline = readWhole("/proc/" + std::to_string(pid) + "/cmdline");
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(folder) != std::string::npos)
-            found.push_back(pid);
-    }
-    return found;
-}
+using testsupport::numericEntries;
+using testsupport::processesNaming;
+using testsupport::readWhole;
 
 // Our children that have ended and were never reaped.
 inline std::vector<int> zombieChildren()
