@@ -23,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -192,11 +193,23 @@ struct Scheduler {
 
 // ---- Processes -------------------------------------------------------------
 
+// What one child process cost: its exit status as waitpid gives it (-1 when
+// it could not start), its wall time, and the CPU time of the process itself
+// (every thread, user and system) and of the children it waited for.
+struct ProcessCost {
+    int status = -1;
+    double wallMs = 0;
+    double ownCpuMs = 0;
+    double childrenCpuMs = 0;
+};
+
 // Starts program with args (argv[0] included), stdin from inputFile (or
-// /dev/null), stdout and stderr on /dev/null, waits for it and returns its exit
-// status as waitpid gives it; -1 when it could not start. The PATH is searched.
-inline int runProcess(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
+// /dev/null), stdout and stderr on /dev/null, and waits for it. The PATH is
+// searched. The CPU times are read from /proc/<pid>/stat once it has ended and
+// before it is reaped, in clock ticks (10 ms as a rule).
+inline ProcessCost runProcessMeasured(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
 {
+    ProcessCost cost;
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -206,17 +219,42 @@ inline int runProcess(const std::vector<std::string>& args, const std::string& i
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return -1;
+        return cost;
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+    cost.wallMs = millisecondsBetween(start, Clock::now());
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (comm) state, then utime stime cutime cstime as fields 14 to 17.
+    const auto close = line.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(line.substr(close + 2));
+        std::string skip;
+        for (int field = 3; field < 14; ++field)
+            fields >> skip;
+        double utime = 0, stime = 0, cutime = 0, cstime = 0;
+        fields >> utime >> stime >> cutime >> cstime;
+        const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        cost.ownCpuMs = (utime + stime) * tick;
+        cost.childrenCpuMs = (cutime + cstime) * tick;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
-            return -1;
+            return cost;
     }
-    return status;
+    cost.status = status;
+    return cost;
+}
+
+inline int runProcess(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
+{
+    return runProcessMeasured(args, inputFile).status;
 }
 
 using testsupport::numericEntries;
@@ -305,14 +343,19 @@ struct ScalingFolder {
 };
 
 // The same tool on the same files through `xargs -P limit -n 1 <tool>
-// compress`, the list on its stdin; its wall time in milliseconds, and its
-// exit status in status.
+// compress`, the list on its stdin.
+inline ProcessCost xargsRunMeasured(const ScalingFolder& files, int limit)
+{
+    return runProcessMeasured({"xargs", "-P", std::to_string(limit), "-n", "1", files.folder.tool(), "compress"},
+                              files.listFile);
+}
+
+// Its wall time in milliseconds, and its exit status in status.
 inline double xargsRun(const ScalingFolder& files, int limit, int& status)
 {
-    const auto start = Clock::now();
-    status = runProcess({"xargs", "-P", std::to_string(limit), "-n", "1", files.folder.tool(), "compress"},
-                        files.listFile);
-    return millisecondsBetween(start, Clock::now());
+    const ProcessCost cost = xargsRunMeasured(files, limit);
+    status = cost.status;
+    return cost.wallMs;
 }
 
 } // namespace bench
