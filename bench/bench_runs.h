@@ -93,25 +93,15 @@ private:
 // The window as the runs see it, with nothing to show. It keeps when each
 // file was given a worker and when its completion was handled, and lets a
 // benchmark look at every launch as it happens.
-class TimingJobsView final : public jobs::JobsView {
+class TimingJobsView final : public jobs::WindowlessView {
 public:
     explicit TimingJobsView(int limit) : m_limit(limit) {}
 
-    void rowsAboutToChange() override {}
-    void rowsChanged() override {}
     void cellsChanged(std::size_t row) override
     {
         if (m_controller)
             handled[fileName(m_controller->jobList().row(row).caption)] = Clock::now();
     }
-    std::vector<std::size_t> selectedRows() const override { return {}; }
-    bool hasSelectedRows() const override { return false; }
-    void selectAllRows() override {}
-    void setAddFileEnabled(bool) override {}
-    void setRemoveFileEnabled(bool) override {}
-    void setComprezEnabled(bool) override {}
-    void showRunButtons(bool) override {}
-    void setListControlsEnabled(bool) override {}
     void setSlotButtonShown(int slot, bool shown) override { slotShown.at(static_cast<std::size_t>(slot - 1)) = shown; }
     void setSlotHint(int slot, const std::string& hint) override
     {
@@ -122,8 +112,6 @@ public:
             onLaunch(slot, name);
     }
     void setCaption(const std::string& text) override { caption = text; }
-    void setApplicationTitle(const std::string&) override {}
-    void setBusyCursor(bool) override {}
     int jobLimit() const override { return m_limit; }
     void showErrorBox(const std::string& title, const std::string& text) override
     {

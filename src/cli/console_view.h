@@ -27,7 +27,7 @@ struct RunTally {
 // "path<TAB>before<TAB>after<TAB>ratio" as the window's cells show it; each
 // failure's reason and the messages go to err, and when err is a terminal one
 // progress line there, drawn anew by showProgress.
-class ConsoleView final : public jobs::JobsView {
+class ConsoleView final : public jobs::WindowlessView {
 public:
     struct Setup {
         int jobLimit = 3;
@@ -53,22 +53,8 @@ public:
     RunTally& tally() { return m_tally; }
 
     // ---- jobs::JobsView ----------------------------------------------------
-    void rowsAboutToChange() override {}
-    void rowsChanged() override {}
     void cellsChanged(std::size_t row) override;
-    std::vector<std::size_t> selectedRows() const override { return {}; }
-    bool hasSelectedRows() const override { return false; }
-    void selectAllRows() override {}
-    void setAddFileEnabled(bool) override {}
-    void setRemoveFileEnabled(bool) override {}
-    void setComprezEnabled(bool) override {}
-    void showRunButtons(bool) override {}
-    void setListControlsEnabled(bool) override {}
     void setSlotButtonShown(int slot, bool shown) override;
-    void setSlotHint(int, const std::string&) override {}
-    void setCaption(const std::string&) override {}
-    void setApplicationTitle(const std::string&) override {}
-    void setBusyCursor(bool) override {}
     int jobLimit() const override { return m_setup.jobLimit; }
     void showErrorBox(const std::string& title, const std::string& text) override;
 
