@@ -13,8 +13,7 @@ namespace {
 
 class FolderWalk {
 public:
-    FolderWalk(bool recursive, std::vector<std::string>& files,
-               const std::function<void(const std::string&)>& report)
+    FolderWalk(bool recursive, std::vector<std::string>& files, const std::function<void(const std::string&)>& report)
         : m_recursive(recursive)
         , m_files(files)
         , m_report(report)

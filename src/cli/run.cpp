@@ -86,8 +86,7 @@ void printSummary(const RunTally& tally, ConsoleView& view)
         + std::to_string(tally.skipped) + " skipped";
     if (tally.unread > 0)
         text += ", " + std::to_string(tally.unread) + " not read";
-    text += "; " + std::to_string(tally.bytesBefore) + " bytes before, " + std::to_string(tally.bytesAfter)
-        + " after";
+    text += "; " + std::to_string(tally.bytesBefore) + " bytes before, " + std::to_string(tally.bytesAfter) + " after";
     view.report(text);
 }
 
@@ -107,8 +106,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return kStatusDone;
     }
     if (options.version) {
-        out << "mossvane-cli (" << mossvane::kProgramName << ") version " << mossvane::kVersion << '\n'
-            << std::flush;
+        out << "mossvane-cli (" << mossvane::kProgramName << ") version " << mossvane::kVersion << '\n' << std::flush;
         return kStatusDone;
     }
 

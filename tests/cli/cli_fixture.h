@@ -198,8 +198,8 @@ protected:
     int toolStarts() const
     {
         const auto lines = toolLog();
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [](const std::string& l) { return l.rfind("start ", 0) == 0; }));
+        return static_cast<int>(
+            std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("start ", 0) == 0; }));
     }
 
     // Waits until the tool has started count times.
