@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -59,8 +60,11 @@ inline std::vector<std::string> fieldsOf(const std::string& line)
 // One run of the program.
 class CliProcess {
 public:
+    // With columns > 0, stderr is a terminal of that width (a pseudo-terminal
+    // whose other side this object reads).
     CliProcess(const std::string& program, const std::vector<std::string>& args,
-               const std::map<std::string, std::string>& environment, const std::string& outputDir)
+               const std::map<std::string, std::string>& environment, const std::string& outputDir,
+               unsigned short columns = 0)
         : m_out(outputDir + "stdout.txt")
         , m_err(outputDir + "stderr.txt")
     {
@@ -88,7 +92,20 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int terminal = -1;
+        if (columns > 0) {
+            winsize size{};
+            size.ws_row = 24;
+            size.ws_col = columns;
+            if (::openpty(&m_terminal, &terminal, nullptr, nullptr, &size) == 0) {
+                posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
+                ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
+                ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
+            }
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, m_err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        }
         // As a shell starts a command in the foreground: Ctrl+C and kill
         // handled as by default, whatever the test runner set.
         posix_spawnattr_t attributes;
@@ -106,6 +123,8 @@ public:
             m_pid = 0;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
+        if (terminal >= 0)
+            ::close(terminal);
     }
     ~CliProcess()
     {
@@ -113,6 +132,8 @@ public:
             ::kill(m_pid, SIGKILL);
             wait();
         }
+        if (m_terminal >= 0)
+            ::close(m_terminal);
     }
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
@@ -133,11 +154,23 @@ public:
     }
 
     std::string out() const { return testsupport::readFile(m_out); }
-    std::string err() const { return testsupport::readFile(m_err); }
+    // On a terminal: what reached it, once the program has ended.
+    std::string err() const
+    {
+        if (m_terminal < 0)
+            return testsupport::readFile(m_err);
+        std::string text;
+        char buffer[4096];
+        // The other side is closed: read ends with EIO once all is read.
+        for (ssize_t n; (n = ::read(m_terminal, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
 
 private:
     std::string m_out;
     std::string m_err;
+    int m_terminal = -1;
     pid_t m_pid = 0;
     bool m_waited = false;
     int m_status = -1;
@@ -167,10 +200,11 @@ protected:
         return m_temp.file(relative, testsupport::standinContent(words));
     }
 
-    std::unique_ptr<CliProcess> start(const std::vector<std::string>& args, const std::string& program = cliPath())
+    std::unique_ptr<CliProcess> start(const std::vector<std::string>& args, const std::string& program = cliPath(),
+                                      unsigned short terminalColumns = 0)
     {
         auto process = std::make_unique<CliProcess>(program, args, m_environment,
-                                                    m_temp.dir("run" + std::to_string(m_runs++)));
+                                                    m_temp.dir("run" + std::to_string(m_runs++)), terminalColumns);
         EXPECT_TRUE(process->started());
         return process;
     }

@@ -80,6 +80,28 @@ TEST_F(CliTest, LinesComeInTheOrderTheFilesFinish)
     EXPECT_EQ(fieldsOf(r.lines[1])[0], slow);
 }
 
+TEST_F(CliTest, OnATerminalDrawsOneProgressLineInPlace)
+{
+    for (int i = 1; i <= 3; ++i)
+        package("Maps/m" + std::to_string(i) + ".unr", "sleep=50");
+    auto process = start({"--game", m_game, "-j", "1", m_maps}, cliPath(), 44);
+    const int status = process->wait();
+    const std::string err = process->err();
+
+    EXPECT_EQ(status, 0) << err;
+    // Each drawing goes back to the line's start and clears it first, and is
+    // cut one column short of the width, so the terminal never wraps it.
+    const std::string redraw = "\r\x1b[K";
+    EXPECT_TRUE(contains(err, redraw + "33% [######..............] 1 running: m2.un" + redraw)) << err;
+    EXPECT_TRUE(contains(err, redraw + "mossvane-cli: 3 done, 0 failed, 0 skipped")) << err;
+    EXPECT_TRUE(contains(err, redraw + "0% [....................] 1 running: m1.unr" + redraw)) << err;
+    // The lines on stdout know nothing of it.
+    const auto lines = linesOf(process->out());
+    EXPECT_EQ(lines.size(), 3u);
+    for (const std::string& line : lines)
+        EXPECT_FALSE(contains(line, "\r")) << line;
+}
+
 struct StatusCase {
     const char* name;
     int status;
