@@ -4,6 +4,7 @@
 // iteration: the makespan, and the CPU that each spends per job besides the
 // tools' own.
 #include "bench_runs.h"
+#include "scaling_limits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -65,14 +66,7 @@ void BM_CliScaling(benchmark::State& state)
     state.counters["xargs_cpu_per_job_ms"] = theirs.ownCpuMs / jobs;
     state.counters["tool_cpu_per_job_ms"] = ours.childrenCpuMs / jobs;
 }
-BENCHMARK(BM_CliScaling)
-    ->ArgName("limit")
-    ->Arg(1)
-    ->Arg(3)
-    ->Arg(9)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_CliScaling)->Apply(bench::scalingLimits)->Iterations(3);
 
 } // namespace
 

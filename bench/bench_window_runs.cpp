@@ -8,6 +8,7 @@
 #include "app/spinedit.h"
 #include "app/unti_main.h"
 #include "bench_runs.h"
+#include "scaling_limits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -196,13 +197,6 @@ void BM_WindowRunScaling(benchmark::State& state)
     state.counters["vs_ideal"] = windowSum / runs / ideal;
     state.counters["cpu_ms"] = cpuSum / runs;
 }
-BENCHMARK(BM_WindowRunScaling)
-    ->ArgName("limit")
-    ->Arg(1)
-    ->Arg(3)
-    ->Arg(9)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_WindowRunScaling)->Apply(bench::scalingLimits)->Iterations(2);
 
 } // namespace
