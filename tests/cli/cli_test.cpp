@@ -290,6 +290,28 @@ TEST_F(CliRedirect, CopiesTheUzAcrossFileSystems)
     fs::remove_all(pattern);
 }
 
+TEST_F(CliRedirect, UpdateLooksForTheUzInTheRedirectFolder)
+{
+    const std::string done = package("Maps/done.unr");
+    const std::string beside = package("Maps/beside.unr");
+    const std::string dir = m_temp.dir("redirect");
+    const auto now = fs::last_write_time(done);
+    std::ofstream(dir + "done.unr.uz") << "up to date";
+    fs::last_write_time(dir + "done.unr.uz", now + std::chrono::seconds(10));
+    // A .uz beside its file says nothing of the redirect's.
+    std::ofstream(beside + ".uz") << "beside";
+    fs::last_write_time(beside + ".uz", now + std::chrono::seconds(10));
+
+    const Result r = run({"--game", m_game, "--update", "--redirect", dir, m_maps});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.out;
+    EXPECT_EQ(fieldsOf(r.lines[0])[0], beside);
+    EXPECT_EQ(testsupport::readFile(dir + "done.unr.uz"), "up to date");
+    EXPECT_TRUE(fs::exists(dir + "beside.unr.uz"));
+    EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped")) << r.err;
+}
+
 TEST_F(CliTest, AMoveThatFailsIsTheFilesFailure)
 {
     const std::string a = package("Maps/a.unr");
