@@ -3,6 +3,7 @@
 // tool on the same files, where the time per job goes, and what a run costs in
 // CPU while its jobs only wait.
 #include "bench_runs.h"
+#include "scaling_limits.h"
 
 #include <benchmark/benchmark.h>
 
@@ -124,14 +125,7 @@ void BM_RunScaling(benchmark::State& state)
     state.counters["job_extra_worst_ms"] = worstLatency;
     state.counters["cpu_ms"] = cpuSum / runs;
 }
-BENCHMARK(BM_RunScaling)
-    ->ArgName("limit")
-    ->Arg(1)
-    ->Arg(3)
-    ->Arg(9)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_RunScaling)->Apply(bench::scalingLimits)->Iterations(3);
 
 // The parts of one job, each on its own, with a tool run that only
 // compresses its small file.

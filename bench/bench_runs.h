@@ -8,6 +8,7 @@
 #include "jobs/completion_bridge.h"
 #include "jobs/jobs_controller.h"
 #include "jobs/jobs_view.h"
+#include "support/process_table.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
 
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,25 +93,15 @@ private:
 // The window as the runs see it, with nothing to show. It keeps when each
 // file was given a worker and when its completion was handled, and lets a
 // benchmark look at every launch as it happens.
-class TimingJobsView final : public jobs::JobsView {
+class TimingJobsView final : public jobs::WindowlessView {
 public:
     explicit TimingJobsView(int limit) : m_limit(limit) {}
 
-    void rowsAboutToChange() override {}
-    void rowsChanged() override {}
     void cellsChanged(std::size_t row) override
     {
         if (m_controller)
             handled[fileName(m_controller->jobList().row(row).caption)] = Clock::now();
     }
-    std::vector<std::size_t> selectedRows() const override { return {}; }
-    bool hasSelectedRows() const override { return false; }
-    void selectAllRows() override {}
-    void setAddFileEnabled(bool) override {}
-    void setRemoveFileEnabled(bool) override {}
-    void setComprezEnabled(bool) override {}
-    void showRunButtons(bool) override {}
-    void setListControlsEnabled(bool) override {}
     void setSlotButtonShown(int slot, bool shown) override { slotShown.at(static_cast<std::size_t>(slot - 1)) = shown; }
     void setSlotHint(int slot, const std::string& hint) override
     {
@@ -120,8 +112,6 @@ public:
             onLaunch(slot, name);
     }
     void setCaption(const std::string& text) override { caption = text; }
-    void setApplicationTitle(const std::string&) override {}
-    void setBusyCursor(bool) override {}
     int jobLimit() const override { return m_limit; }
     void showErrorBox(const std::string& title, const std::string& text) override
     {
@@ -191,11 +181,23 @@ struct Scheduler {
 
 // ---- Processes -------------------------------------------------------------
 
+// What one child process cost: its exit status as waitpid gives it (-1 when
+// it could not start), its wall time, and the CPU time of the process itself
+// (every thread, user and system) and of the children it waited for.
+struct ProcessCost {
+    int status = -1;
+    double wallMs = 0;
+    double ownCpuMs = 0;
+    double childrenCpuMs = 0;
+};
+
 // Starts program with args (argv[0] included), stdin from inputFile (or
-// /dev/null), stdout and stderr on /dev/null, waits for it and returns its exit
-// status as waitpid gives it; -1 when it could not start. The PATH is searched.
-inline int runProcess(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
+// /dev/null), stdout and stderr on /dev/null, and waits for it. The PATH is
+// searched. The CPU times are read from /proc/<pid>/stat once it has ended and
+// before it is reaped, in clock ticks (10 ms as a rule).
+inline ProcessCost runProcessMeasured(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
 {
+    ProcessCost cost;
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -205,55 +207,47 @@ inline int runProcess(const std::vector<std::string>& args, const std::string& i
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, inputFile.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const auto start = Clock::now();
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
-        return -1;
+        return cost;
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+    cost.wallMs = millisecondsBetween(start, Clock::now());
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (comm) state, then utime stime cutime cstime as fields 14 to 17.
+    const auto close = line.rfind(')');
+    if (close != std::string::npos) {
+        std::istringstream fields(line.substr(close + 2));
+        std::string skip;
+        for (int field = 3; field < 14; ++field)
+            fields >> skip;
+        double utime = 0, stime = 0, cutime = 0, cstime = 0;
+        fields >> utime >> stime >> cutime >> cstime;
+        const double tick = 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+        cost.ownCpuMs = (utime + stime) * tick;
+        cost.childrenCpuMs = (cutime + cstime) * tick;
+    }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR)
-            return -1;
+            return cost;
     }
-    return status;
+    cost.status = status;
+    return cost;
 }
 
-inline std::string readWhole(const std::string& path)
+inline int runProcess(const std::vector<std::string>& args, const std::string& inputFile = "/dev/null")
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return runProcessMeasured(args, inputFile).status;
 }
 
-inline std::vector<int> numericEntries(const std::string& dir)
-{
-    std::vector<int> numbers;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            char* end = nullptr;
-            const long n = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == '\0')
-                numbers.push_back(static_cast<int>(n));
-        }
-        closedir(d);
-    }
-    return numbers;
-}
-
-// Processes whose command line names something below folder: the tool's runs
-// on the files there.
-inline std::vector<int> processesNaming(const std::string& folder)
-{
-    std::vector<int> found;
-    for (const int pid : numericEntries("/proc")) {
-        if (pid == getpid())
-            continue;
-        std::string cmdline = readWhole("/proc/" + std::to_string(pid) + "/cmdline");
-        std::replace(cmdline.begin(), cmdline.end(), '\0', ' ');
-        if (cmdline.find(folder) != std::string::npos)
-            found.push_back(pid);
-    }
-    return found;
-}
+using testsupport::numericEntries;
+using testsupport::processesNaming;
+using testsupport::readWhole;
 
 // Our children that have ended and were never reaped.
 inline std::vector<int> zombieChildren()
@@ -337,14 +331,19 @@ struct ScalingFolder {
 };
 
 // The same tool on the same files through `xargs -P limit -n 1 <tool>
-// compress`, the list on its stdin; its wall time in milliseconds, and its
-// exit status in status.
+// compress`, the list on its stdin.
+inline ProcessCost xargsRunMeasured(const ScalingFolder& files, int limit)
+{
+    return runProcessMeasured({"xargs", "-P", std::to_string(limit), "-n", "1", files.folder.tool(), "compress"},
+                              files.listFile);
+}
+
+// Its wall time in milliseconds, and its exit status in status.
 inline double xargsRun(const ScalingFolder& files, int limit, int& status)
 {
-    const auto start = Clock::now();
-    status = runProcess({"xargs", "-P", std::to_string(limit), "-n", "1", files.folder.tool(), "compress"},
-                        files.listFile);
-    return millisecondsBetween(start, Clock::now());
+    const ProcessCost cost = xargsRunMeasured(files, limit);
+    status = cost.status;
+    return cost.wallMs;
 }
 
 } // namespace bench

@@ -3,11 +3,12 @@
 // scaling run of bench_runs with the completions coming through the window's
 // queued calls instead of a thread that waits in the bridge.
 #include "app/errorbox.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/speedbutton.h"
 #include "app/spinedit.h"
 #include "app/unti_main.h"
 #include "bench_runs.h"
+#include "scaling_limits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,7 +31,7 @@ class RunWindow {
 public:
     RunWindow(const bench::RunFolder& folder, int limit) : m_settingsFile(folder.root() + "Mossvane.ini")
     {
-        app::writeSettings(m_settingsFile, {folder.gameDir(), limit});
+        config::writeSettings(m_settingsFile, {folder.gameDir(), limit});
         m_window = std::make_unique<Tfrm_UZ_main>(m_settingsFile);
         // No question to the update server: a benchmark stays off the network.
         m_window->tmr_VerCheck->stop();
@@ -196,13 +197,6 @@ void BM_WindowRunScaling(benchmark::State& state)
     state.counters["vs_ideal"] = windowSum / runs / ideal;
     state.counters["cpu_ms"] = cpuSum / runs;
 }
-BENCHMARK(BM_WindowRunScaling)
-    ->ArgName("limit")
-    ->Arg(1)
-    ->Arg(3)
-    ->Arg(9)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(2);
+BENCHMARK(BM_WindowRunScaling)->Apply(bench::scalingLimits)->Iterations(2);
 
 } // namespace

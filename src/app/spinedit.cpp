@@ -1,6 +1,6 @@
 #include "app/spinedit.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -8,7 +8,7 @@
 
 TRxSpinEdit::TRxSpinEdit(QWidget* parent) : QSpinBox(parent)
 {
-    setRange(app::kMinJobLimit, app::kMaxJobLimit);
+    setRange(config::kMinJobLimit, config::kMaxJobLimit);
     setSingleStep(1);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setButtonSymbols(QAbstractSpinBox::UpDownArrows);

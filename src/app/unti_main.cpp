@@ -6,7 +6,7 @@
 #include "app/errorbox.h"
 #include "app/listviews.h"
 #include "app/pathlabel.h"
-#include "app/settings.h"
+#include "config/settings.h"
 #include "app/speedbutton.h"
 #include "app/spinedit.h"
 #include "controls/GradBack.h"
@@ -175,7 +175,7 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_settingsFile(settingsFile.empty() ? app::settingsPath() : std::move(settingsFile))
+    , m_settingsFile(settingsFile.empty() ? config::settingsPath() : std::move(settingsFile))
     , m_bridge(makeCompletionBridge())
     , m_jobs(*this, m_bridge)
     , m_browser(*this, *this)
@@ -419,7 +419,7 @@ void Tfrm_UZ_main::showEvent(QShowEvent* event)
 
 void Tfrm_UZ_main::FormShow()
 {
-    const app::Settings settings = app::readSettings(m_settingsFile);
+    const config::Settings settings = config::readSettings(m_settingsFile);
     gamedir::UTDir = settings.utdir;
     se_MaxThreads->setValue(settings.maxThreads);
     if (gamedir::UTDir.empty())
@@ -432,7 +432,7 @@ bool Tfrm_UZ_main::FormClose()
 {
     bool written = false;
     run([&] {
-        app::writeSettings(m_settingsFile, {gamedir::UTDir, se_MaxThreads->value()});
+        config::writeSettings(m_settingsFile, {gamedir::UTDir, se_MaxThreads->value()});
         written = true;
     });
     return written;

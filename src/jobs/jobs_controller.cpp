@@ -33,10 +33,7 @@ std::optional<std::int64_t> parseBefore(const std::string& text)
 
 std::string slotHint(const std::string& path)
 {
-    std::size_t start = path.size();
-    while (start > 0 && !platform::isSeparator(path[start - 1]))
-        --start;
-    return path.substr(start) + " - click to cancel";
+    return platform::fileNameOf(path) + " - click to cancel";
 }
 
 std::int64_t roundedPercent(std::int64_t a, std::int64_t b)

@@ -52,4 +52,27 @@ public:
     virtual void showErrorBox(const std::string& title, const std::string& text) = 0;
 };
 
+// A face without a window: no rows to select, no controls to enable, show or
+// hide, no caption, title or cursor. It overrides what it does show and gives
+// the job limit and the errors.
+class WindowlessView : public JobsView {
+public:
+    void rowsAboutToChange() override {}
+    void rowsChanged() override {}
+    void cellsChanged(std::size_t) override {}
+    std::vector<std::size_t> selectedRows() const override { return {}; }
+    bool hasSelectedRows() const override { return false; }
+    void selectAllRows() override {}
+    void setAddFileEnabled(bool) override {}
+    void setRemoveFileEnabled(bool) override {}
+    void setComprezEnabled(bool) override {}
+    void showRunButtons(bool) override {}
+    void setListControlsEnabled(bool) override {}
+    void setSlotButtonShown(int, bool) override {}
+    void setSlotHint(int, const std::string&) override {}
+    void setCaption(const std::string&) override {}
+    void setApplicationTitle(const std::string&) override {}
+    void setBusyCursor(bool) override {}
+};
+
 } // namespace jobs

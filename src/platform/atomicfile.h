@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-// Whole-file reads and safe replacement, for small files that must never be
-// seen half written (the settings file).
+// Whole-file reads and safe replacement, for files that must never be seen
+// half written (the settings file, a moved .uz).
 namespace platform {
 
 enum class ReadResult { Ok, Missing, Failed };
@@ -39,5 +39,12 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
 
 // editFileLocked with the whole new content.
 bool replaceFileAtomically(const std::string& path, std::string_view content);
+
+// Moves the file from to the path to, replacing a file there. Within one file
+// system a rename; across two a copy to a temporary name in to's folder,
+// flushed and renamed over to, so that to is never seen half written; the
+// source is removed after. False when the move failed: to is then as it was
+// and from is still there.
+bool moveFileReplacing(const std::string& from, const std::string& to);
 
 } // namespace platform

@@ -22,6 +22,9 @@ bool isSeparator(char c);
 // and when it is empty: an empty path names no folder).
 std::string withSeparator(std::string dir);
 
+// The part of path after its last separator: a file's name.
+std::string fileNameOf(const std::string& path);
+
 // True when dir (ending in the separator) is the root of the file system
 // ("/"), or on Windows a drive root such as "c:\".
 bool isRootDirectory(const std::string& dir);
@@ -36,6 +39,10 @@ bool isDirectory(const std::string& path);
 // and delete it meanwhile, and returns its size in bytes. nullopt when it
 // cannot be opened (missing, a folder, access denied, locked).
 std::optional<std::int64_t> fileSizeShared(const std::string& path);
+
+// The time of the file's last change, in the system's own units: only for
+// comparing two files. nullopt when nothing is at path.
+std::optional<std::int64_t> modificationTime(const std::string& path);
 
 struct DirEntry {
     std::string name;

@@ -19,6 +19,14 @@ std::string withSeparator(std::string dir)
     return dir;
 }
 
+std::string fileNameOf(const std::string& path)
+{
+    std::size_t start = path.size();
+    while (start > 0 && !isSeparator(path[start - 1]))
+        --start;
+    return path.substr(start);
+}
+
 bool isRootDirectory(const std::string& dir)
 {
 #ifdef _WIN32

@@ -3,7 +3,7 @@
 // run directly by root, they skip.
 #include "settings_location_fixture.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "support/privilege.h"
 #include "support/tempdir.h"
 
@@ -29,20 +29,20 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithoutTheFileUsesTheUserConfigFolder)
     SKIP_WITHOUT_BINDING_FILE_RIGHTS();
     const std::string program = m_temp.dir("installed/bin");
     makeReadOnly(program);
-    const std::string path = app::settingsPath(program);
+    const std::string path = config::settingsPath(program);
     ASSERT_EQ(path, xdgFile());
     // Looking for the file creates nothing.
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 
     // The first close creates the file and its folders, open to the user only.
-    app::writeSettings(path, {"/games/ut/", 5});
+    config::writeSettings(path, {"/games/ut/", 5});
     EXPECT_EQ(readFile(xdgFile()), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
     const auto rights = fs::status(m_temp.path() + "config/Mossvane").permissions() & fs::perms::all;
     EXPECT_EQ(rights, fs::perms::owner_all);
 
     // The next start finds it there and reads it back.
-    EXPECT_EQ(app::settingsPath(program), path);
-    EXPECT_EQ(app::readSettings(path).maxThreads, 5);
+    EXPECT_EQ(config::settingsPath(program), path);
+    EXPECT_EQ(config::readSettings(path).maxThreads, 5);
 }
 
 TEST_F(SettingsLocation, ReadOnlyFolderWithTheFileStillWritesThatFile)
@@ -51,9 +51,9 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithTheFileStillWritesThatFile)
     const std::string program = m_temp.dir("shared");
     const std::string beside = m_temp.file("shared/Mossvane.ini", "[general]\nutdir=/old/\nMaxThreads=2\n");
     makeReadOnly(program);
-    ASSERT_EQ(app::settingsPath(program), beside);
+    ASSERT_EQ(config::settingsPath(program), beside);
 
-    app::writeSettings(beside, {"/new/", 6});
+    config::writeSettings(beside, {"/new/", 6});
     EXPECT_EQ(readFile(beside), "[general]\nutdir=/new/\nMaxThreads=6\n");
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
@@ -64,7 +64,7 @@ TEST_F(SettingsLocation, WithoutAnyUserFolderTheFileBesideTheProgramIsNamed)
     m_env.set(nullptr, nullptr);
     const std::string program = m_temp.dir("installed");
     makeReadOnly(program);
-    EXPECT_EQ(app::settingsPath(program), program + "Mossvane.ini");
+    EXPECT_EQ(config::settingsPath(program), program + "Mossvane.ini");
 }
 
 } // namespace

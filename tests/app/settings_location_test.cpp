@@ -1,6 +1,6 @@
 #include "settings_location_fixture.h"
 
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/error.h"
 #include "platform/userdirs.h"
 #include "support/tempdir.h"
@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserConfigDirectory, ::testing::ValuesIn(kConfig
 TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
 {
     const std::string program = m_temp.dir("portable");
-    EXPECT_EQ(app::settingsPath(program), program + "Mossvane.ini");
+    EXPECT_EQ(config::settingsPath(program), program + "Mossvane.ini");
 
-    app::writeSettings(app::settingsPath(program), {"/games/ut/", 4});
+    config::writeSettings(config::settingsPath(program), {"/games/ut/", 4});
     EXPECT_EQ(readFile(program + "Mossvane.ini"), "[general]\nutdir=/games/ut/\nMaxThreads=4\n");
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
@@ -60,7 +60,7 @@ TEST_F(SettingsLocation, FolderThatCannotBeCreatedFailsWithThePathTried)
     // A plain file where a folder should be stops root too.
     const std::string path = m_temp.file("config", "not a folder") + "/Mossvane/Mossvane.ini";
     try {
-        app::writeSettings(path, {"/x/", 3});
+        config::writeSettings(path, {"/x/", 3});
         FAIL() << "writing " << path << " succeeded";
     } catch (const platform::AppError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ".");

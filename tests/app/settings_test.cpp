@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "config/settings.h"
 #include "platform/error.h"
 #include "support/privilege.h"
 #include "support/tempdir.h"
@@ -30,7 +30,7 @@ TEST_P(SettingsRead, GivesStoredValuesOrDefaults)
     std::string path = temp.path() + "Mossvane.ini";
     if (c.content)
         temp.file("Mossvane.ini", c.content);
-    const app::Settings s = app::readSettings(path);
+    const config::Settings s = config::readSettings(path);
     EXPECT_EQ(s.utdir, c.utdir);
     EXPECT_EQ(s.maxThreads, c.maxThreads);
 }
@@ -62,17 +62,17 @@ TEST(SettingsRead, LongValueArrivesCut)
     testsupport::TempDir temp;
     const std::string longDir(3000, 'd');
     const std::string path = temp.file("Mossvane.ini", "[general]\nutdir=" + longDir + "\n");
-    EXPECT_EQ(app::readSettings(path).utdir, longDir.substr(0, 2047));
+    EXPECT_EQ(config::readSettings(path).utdir, longDir.substr(0, 2047));
 }
 
 TEST(SettingsWrite, NewFileHoldsExactlyTheSectionAndTwoKeys)
 {
     testsupport::TempDir temp;
     const std::string path = temp.path() + "Mossvane.ini";
-    app::writeSettings(path, {"/games/ut/", 3});
+    config::writeSettings(path, {"/games/ut/", 3});
     EXPECT_EQ(readFile(path), "[general]\nutdir=/games/ut/\nMaxThreads=3\n");
 
-    app::writeSettings(path, {"", 5});
+    config::writeSettings(path, {"", 5});
     EXPECT_EQ(readFile(path), "[general]\nutdir=\nMaxThreads=5\n");
 }
 
@@ -82,11 +82,11 @@ TEST(SettingsWrite, ExistingFileKeepsEverythingElse)
     const std::string path = temp.file("Mossvane.ini",
                                        "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/old/\n"
                                        "MAXTHREADS=2\n\n[tail]\nz=9\n");
-    app::writeSettings(path, {"/new/", 7});
+    config::writeSettings(path, {"/new/", 7});
     EXPECT_EQ(readFile(path),
               "; my notes\n[Other]\nkey=1\n\n[GENERAL]\nextra=keep me\nUTDIR=/new/\n"
               "MAXTHREADS=7\n\n[tail]\nz=9\n");
-    const app::Settings back = app::readSettings(path);
+    const config::Settings back = config::readSettings(path);
     EXPECT_EQ(back.utdir, "/new/");
     EXPECT_EQ(back.maxThreads, 7);
 }
@@ -107,7 +107,7 @@ TEST(SettingsWrite, UnwritableFolderFailsWithThePath)
     testsupport::TempDir temp;
     const std::string path = unwritableFolder(temp) + "Mossvane.ini";
     try {
-        app::writeSettings(path, {"/x/", 3});
+        config::writeSettings(path, {"/x/", 3});
         FAIL() << "writing into " << path << " succeeded";
     } catch (const platform::AppError& e) {
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ".");

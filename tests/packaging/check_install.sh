@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/expected_files.sh"
 src=$1 build=$2 version=$3
-require_tools desktop-file-validate appstreamcli file
+require_tools desktop-file-validate appstreamcli file ldd groff
 
 desktop=$src/resources/mossvane.desktop
 metainfo=$src/resources/io.github.mossvane.Mossvane.metainfo.xml
@@ -23,6 +23,16 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 
 [ -x "$stage/usr/bin/mossvane" ] || fail "usr/bin/mossvane is not executable"
 file -b "$stage/usr/bin/mossvane" | grep -q '^ELF' || fail "usr/bin/mossvane is no program"
+
+# The command line runs where no display libraries are installed.
+cli=$stage/usr/bin/mossvane-cli
+[ -x "$cli" ] || fail "usr/bin/mossvane-cli is not executable"
+if ldd "$cli" | grep -i 'libqt'; then
+    fail "usr/bin/mossvane-cli links Qt"
+fi
+"$cli" --version | grep -q '^mossvane-cli ' || fail "usr/bin/mossvane-cli --version: $("$cli" --version 2>&1)"
+man_warnings=$(zcat "$stage/usr/share/man/man1/mossvane-cli.1.gz" | groff -man -Tutf8 -ww -z 2>&1 || true)
+[ -z "$man_warnings" ] || fail "the manual page has faults: $man_warnings"
 
 # The menu entry starts the installed program and names the installed icon.
 entry=$stage/usr/share/applications/mossvane.desktop

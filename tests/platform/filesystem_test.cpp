@@ -1,3 +1,4 @@
+#include "platform/atomicfile.h"
 #include "platform/filesystem.h"
 #include "platform/selfpath.h"
 
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -52,6 +54,9 @@ TEST(Paths, SeparatorAndRoot)
     for (const char c : {'\\', '/', ':'})
         EXPECT_TRUE(platform::isSeparator(c)) << c;
     EXPECT_FALSE(platform::isSeparator('.'));
+    EXPECT_EQ(platform::fileNameOf("C:\\UT\\Maps\\DM-Deck16.unr"), "DM-Deck16.unr");
+    EXPECT_EQ(platform::fileNameOf("c:x.unr"), "x.unr");
+    EXPECT_EQ(platform::fileNameOf("C:\\UT\\"), "");
 }
 #else
 TEST(Paths, SeparatorAndRoot)
@@ -65,6 +70,10 @@ TEST(Paths, SeparatorAndRoot)
     EXPECT_TRUE(platform::isSeparator('/'));
     EXPECT_FALSE(platform::isSeparator('\\'));
     EXPECT_FALSE(platform::isSeparator(':'));
+    EXPECT_EQ(platform::fileNameOf("/srv/ut/Maps/DM-Deck16.unr"), "DM-Deck16.unr");
+    EXPECT_EQ(platform::fileNameOf("a\\b:c.unr"), "a\\b:c.unr");
+    EXPECT_EQ(platform::fileNameOf("x.unr"), "x.unr");
+    EXPECT_EQ(platform::fileNameOf("/srv/ut/"), "");
 }
 #endif
 
@@ -157,6 +166,44 @@ TEST(FileTests, IsFileIsDirectoryAndDelete)
     EXPECT_FALSE(platform::deleteFile(file));
     EXPECT_FALSE(platform::deleteFile(dir));
     EXPECT_TRUE(fs::is_directory(dir));
+}
+
+TEST(ModificationTime, OrdersTwoFilesByTheirLastChange)
+{
+    testsupport::TempDir temp;
+    const std::string older = temp.file("a.unr", "a");
+    const std::string newer = temp.file("a.unr.uz", "b");
+    const auto now = fs::last_write_time(older);
+    fs::last_write_time(older, now - std::chrono::seconds(5));
+    const auto before = platform::modificationTime(older);
+    const auto after = platform::modificationTime(newer);
+    ASSERT_TRUE(before && after);
+    EXPECT_LT(*before, *after);
+    fs::last_write_time(older, now + std::chrono::seconds(5));
+    EXPECT_GT(*platform::modificationTime(older), *after);
+    EXPECT_FALSE(platform::modificationTime(temp.path() + "missing.unr"));
+}
+
+TEST(MoveFileReplacing, ReplacesTheTargetOrLeavesBothAsTheyWere)
+{
+    testsupport::TempDir temp;
+    const std::string from = temp.file("Maps/a.unr.uz", "new");
+    const std::string to = temp.file("redirect/a.unr.uz", "old");
+    ASSERT_TRUE(platform::moveFileReplacing(from, to));
+    EXPECT_EQ(testsupport::readFile(to), "new");
+    EXPECT_FALSE(fs::exists(from));
+
+    // Nothing to move: the target stays.
+    EXPECT_FALSE(platform::moveFileReplacing(from, to));
+    EXPECT_EQ(testsupport::readFile(to), "new");
+
+    // A folder in the way: the source stays.
+    const std::string second = temp.file("Maps/b.unr.uz", "b");
+    const std::string folder = temp.dir("redirect/b.unr.uz");
+    temp.file("redirect/b.unr.uz/inside", "x");
+    EXPECT_FALSE(platform::moveFileReplacing(second, folder.substr(0, folder.size() - 1)));
+    EXPECT_EQ(testsupport::readFile(second), "b");
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() + "redirect"), fs::directory_iterator()), 2);
 }
 
 TEST(FindChildIgnoringCase, FindsTheToolInAnyCase)

@@ -181,23 +181,30 @@ bool writeInPlace(int fd, std::string_view content)
     return ::ftruncate(fd, 0) == 0 && ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content) && ::fsync(fd) == 0;
 }
 
+// A new file of our temporary name beside the target, open for writing; -1
+// when none can be made there. O_EXCL with our own unique name rather than
+// mkstemp, so that a new file gets the permissions the umask allows instead
+// of 0600.
+int openTemporary(const Place& place, std::string& temp)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const unsigned long stamp = static_cast<unsigned long>(std::time(nullptr)) ^ (counter++ * 2654435761u);
+        temp = place.tempPrefix + std::to_string(::getpid()) + "-" + std::to_string(stamp);
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 enum class Replaced { Yes, NoTemporary, Failed };
 
 Replaced replaceThroughTemporary(const std::string& target, const Place& place, const struct stat& old,
                                  std::string_view content)
 {
-    // O_EXCL with our own unique name rather than mkstemp, so that a new file
-    // gets the permissions the umask allows instead of 0600.
-    static std::atomic<unsigned> counter{0};
     std::string temp;
-    int raw = -1;
-    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        const unsigned long stamp = static_cast<unsigned long>(std::time(nullptr)) ^ (counter++ * 2654435761u);
-        temp = place.tempPrefix + std::to_string(::getpid()) + "-" + std::to_string(stamp);
-        raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (raw < 0 && errno != EEXIST)
-            return Replaced::NoTemporary;
-    }
+    const int raw = openTemporary(place, temp);
     if (raw < 0)
         return Replaced::NoTemporary;
 
@@ -278,6 +285,53 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
         text.assign(content);
         return true;
     });
+}
+
+bool moveFileReplacing(const std::string& from, const std::string& to)
+{
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+
+    // Another file system: a copy under a temporary name in the target's
+    // folder, renamed over the target once it is whole on the disk.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (in < 0)
+        return false;
+    Fd source(in);
+    struct stat st {};
+    if (::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const Place place = placeOf(to);
+    std::string temp;
+    const int out = openTemporary(place, temp);
+    if (out < 0)
+        return false;
+    Fd target(out);
+    const auto discard = [&] {
+        ::unlink(temp.c_str());
+        return false;
+    };
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return discard();
+        if (n == 0)
+            break;
+        if (!writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n))))
+            return discard();
+    }
+    if (::fchmod(target.get(), st.st_mode & 07777) != 0 || ::fsync(target.get()) != 0 || !target.close())
+        return discard();
+    if (::rename(temp.c_str(), to.c_str()) != 0)
+        return discard();
+    syncFolder(place.folder);
+    ::unlink(from.c_str());
+    return true;
 }
 
 } // namespace platform

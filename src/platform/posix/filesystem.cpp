@@ -52,6 +52,14 @@ std::optional<std::int64_t> fileSizeShared(const std::string& path)
     return static_cast<std::int64_t>(st.st_size);
 }
 
+std::optional<std::int64_t> modificationTime(const std::string& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 std::optional<std::vector<DirEntry>> enumerateDirectory(const std::string& dir)
 {
     DirHandle d(::opendir(dir.c_str()));

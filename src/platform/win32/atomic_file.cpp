@@ -241,4 +241,28 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
     });
 }
 
+bool moveFileReplacing(const std::string& from, const std::string& to)
+{
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
+        return false;
+    // Another volume: MOVEFILE_COPY_ALLOWED would let the target be seen half
+    // copied, so copy under a temporary name beside it and rename that.
+    static std::atomic<unsigned> counter{0};
+    std::size_t cut = to.size();
+    while (cut > 0 && !isSeparator(to[cut - 1]))
+        --cut;
+    const std::string temp = to.substr(0, cut) + "~" + to.substr(cut) + "." + std::to_string(GetCurrentProcessId())
+        + "-" + std::to_string(counter++) + ".tmp";
+    if (!CopyFileA(from.c_str(), temp.c_str(), TRUE))
+        return false;
+    if (!MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temp.c_str());
+        return false;
+    }
+    DeleteFileA(from.c_str());
+    return true;
+}
+
 } // namespace platform

@@ -32,6 +32,15 @@ std::optional<std::int64_t> fileSizeShared(const std::string& path)
     return static_cast<std::int64_t>(size.QuadPart);
 }
 
+std::optional<std::int64_t> modificationTime(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return std::nullopt;
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
+                                     | data.ftLastWriteTime.dwLowDateTime);
+}
+
 std::optional<std::vector<DirEntry>> enumerateDirectory(const std::string& dir)
 {
     const std::string pattern = withSeparator(dir) + "*.*";

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace app {
+namespace config {
 
 struct Settings {
     std::string utdir;
@@ -34,4 +34,4 @@ Settings readSettings(const std::string& path);
 // the write fails.
 void writeSettings(const std::string& path, const Settings& settings);
 
-} // namespace app
+} // namespace config

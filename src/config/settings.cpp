@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "config/settings.h"
 
 #include "platform/error.h"
 #include "platform/filesystem.h"
@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace app {
+namespace config {
 
 namespace {
 constexpr const char* kSection = "general";
@@ -70,4 +70,4 @@ void writeSettings(const std::string& path, const Settings& settings)
         throw platform::AppError("Unable to write to " + path + ".");
 }
 
-} // namespace app
+} // namespace config

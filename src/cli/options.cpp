@@ -1,0 +1,93 @@
+#include "cli/options.h"
+
+#include "config/settings.h"
+
+#include <charconv>
+
+namespace cli {
+
+namespace {
+
+int parseJobLimit(const std::string& text)
+{
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < config::kMinJobLimit
+        || value > config::kMaxJobLimit)
+        throw UsageError("-j takes a job limit from " + std::to_string(config::kMinJobLimit) + " to "
+                         + std::to_string(config::kMaxJobLimit) + ", not '" + text + "'");
+    return value;
+}
+
+} // namespace
+
+Options parseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    bool onlyPaths = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.paths.push_back(arg);
+            continue;
+        }
+        // The value of an option: the rest of "--name=value", or the next argument.
+        const auto value = [&](const std::string& name) -> std::string {
+            if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0)
+                return arg.substr(name.size() + 1);
+            if (i + 1 >= arguments.size())
+                throw UsageError(name + " needs a value");
+            return arguments[++i];
+        };
+        const auto is = [&](const std::string& name) {
+            return arg == name || (name.starts_with("--") && arg.starts_with(name + "="));
+        };
+        if (arg == "--")
+            onlyPaths = true;
+        else if (arg == "-h" || arg == "--help")
+            options.help = true;
+        else if (arg == "--version")
+            options.version = true;
+        else if (arg == "-r" || arg == "--recursive")
+            options.recursive = true;
+        else if (arg == "--update")
+            options.update = true;
+        else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
+            options.jobLimit = parseJobLimit(arg.substr(2));
+        else if (arg == "-j")
+            options.jobLimit = parseJobLimit(value("-j"));
+        else if (is("--jobs"))
+            options.jobLimit = parseJobLimit(value("--jobs"));
+        else if (is("--game")) {
+            options.gameDir = value("--game");
+            if (options.gameDir.empty())
+                throw UsageError("--game needs a folder");
+        } else if (is("--redirect")) {
+            options.redirectDir = value("--redirect");
+            if (options.redirectDir.empty())
+                throw UsageError("--redirect needs a folder");
+        } else
+            throw UsageError("unknown option '" + arg + "'");
+    }
+    if (options.paths.empty() && !options.help && !options.version)
+        throw UsageError("no PATH given");
+    return options;
+}
+
+std::string usageText()
+{
+    return "usage: mossvane-cli [-j N] [--game DIR] [-r] [--update] [--redirect DIR] PATH...\n"
+           "Compresses Unreal Tournament packages into .uz files with the game's own tool.\n"
+           "  PATH            a file, or a folder: its .unr .utx .umx .uax and .u files\n"
+           "  -j, --jobs N    run at most N tools at once, 1 to 9 (default: the settings' MaxThreads, else 3)\n"
+           "  --game DIR      the game's folder (default: the settings' utdir, else the Wine registry's)\n"
+           "  -r, --recursive walk the folders' sub-folders too\n"
+           "  --update        skip a file whose .uz is not older than the file\n"
+           "  --redirect DIR  move each new .uz into DIR\n"
+           "  -h, --help      show this text\n"
+           "  --version       show the program's name and version\n"
+           "Prints path, size before, size after and ratio, tab-separated, one line per finished file.\n"
+           "Exit status: 0 all done, 1 a file failed, 2 usage or no game tool, 130/143 stopped by a signal.\n";
+}
+
+} // namespace cli

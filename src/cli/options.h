@@ -1,0 +1,36 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// What the command line asks for.
+struct Options {
+    int jobLimit = 0;        // 0: the settings file's
+    std::string gameDir;     // empty: the settings file's, else the registry's
+    bool recursive = false;  // -r: a folder's sub-folders too
+    bool update = false;     // skip a file whose .uz is not older than it
+    std::string redirectDir; // empty: the .uz stays beside its file
+    std::vector<std::string> paths;
+    bool help = false;
+    bool version = false;
+};
+
+// A command line that asks for nothing that can be done; what() says why in
+// one line.
+class UsageError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The arguments after the program's name. Throws UsageError for an unknown
+// option, a missing value, a job limit outside 1 to 9, or no PATH (unless
+// --help or --version is given).
+Options parseOptions(const std::vector<std::string>& arguments);
+
+// The usage text, one line per option, ending in a line break.
+std::string usageText();
+
+} // namespace cli
