@@ -35,6 +35,11 @@ std::string installStandinTool(const std::string& dir)
     return installTool(standinToolPath(), dir, "System/ucc.exe");
 }
 
+std::string installStandinTool32(const std::string& dir)
+{
+    return installTool(standin32ToolPath(), dir, "System/ucc.exe");
+}
+
 std::string standinContent(const std::string& words)
 {
     std::string content = "STANDIN " + words + "\n";

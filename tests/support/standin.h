@@ -15,6 +15,9 @@ std::string standin32ToolPath();
 // copied in as System/ucc.exe. Returns the tool's path.
 std::string installStandinTool(const std::string& dir);
 
+// The 32-bit stand-in as System/ucc.exe below dir. Returns the tool's path.
+std::string installStandinTool32(const std::string& dir);
+
 // Copies the tool at from to dir (ending in the separator) + relative, with
 // the execute right when executable. Returns the copy's path.
 std::string installTool(const std::string& from, const std::string& dir, const std::string& relative,
