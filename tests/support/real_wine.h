@@ -12,33 +12,13 @@
 
 namespace testsupport {
 
-// Runs of Windows programs through the real wine, the way scripts/test sets
-// it up: its prefix (MOSSVANE_TEST_WINEPREFIX), quiet, with no display and
-// in the tests' locale. Without that prefix, or without the 32-bit stand-in,
-// a test skips, and fails when MOSSVANE_WINE_REQUIRED=1 says wine must work.
-// Tests never use the user's own prefix.
-class RealWineTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// The environment of a run of Windows programs through the real wine, as
+// scripts/test sets it up: the given prefix, quiet, with no display and in
+// the tests' locale. Tests never use the user's own prefix.
+class WineEnvironment {
+public:
+    explicit WineEnvironment(const std::string& prefix)
     {
-        const auto prefix = environment("MOSSVANE_TEST_WINEPREFIX");
-        std::string missing;
-        if (!prefix || prefix->empty())
-            missing = "MOSSVANE_TEST_WINEPREFIX is not set: scripts/test makes a wine prefix for these";
-        else if (standin32ToolPath().empty())
-            missing = "the 32-bit stand-in was not built: no i686 MinGW-w64 compiler (scripts/deps --windows)";
-        if (!missing.empty()) {
-            if (environment("MOSSVANE_WINE_REQUIRED").value_or("") == "1")
-                FAIL() << missing;
-            GTEST_SKIP() << missing;
-        }
-        useWinePrefix(*prefix);
-    }
-
-    // Names the prefix that wine runs in from here on.
-    void useWinePrefix(const std::string& prefix)
-    {
-        m_overrides.clear();
         const std::vector<std::pair<const char*, std::optional<std::string>>> settings = {
             {"WINEPREFIX", prefix},
             {"WINEDEBUG", "-all"},
@@ -53,6 +33,44 @@ protected:
 
 private:
     std::vector<std::unique_ptr<EnvironmentOverride>> m_overrides;
+};
+
+// True when MOSSVANE_WINE_REQUIRED=1 says that wine must work: a test that
+// cannot use it fails instead of skipping.
+inline bool wineRequired()
+{
+    return environment("MOSSVANE_WINE_REQUIRED").value_or("") == "1";
+}
+
+// Why the 32-bit stand-in cannot run through wine here; nullopt when it can.
+inline std::optional<std::string> wine32Missing()
+{
+    if (standin32ToolPath().empty())
+        return "the 32-bit stand-in was not built: no i686 MinGW-w64 compiler (scripts/deps --windows)";
+    return std::nullopt;
+}
+
+// Runs in the prefix that scripts/test made (MOSSVANE_TEST_WINEPREFIX).
+// Without it, or without the 32-bit stand-in, a test skips, or fails when
+// wine is required.
+class RealWineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto prefix = environment("MOSSVANE_TEST_WINEPREFIX");
+        std::optional<std::string> missing = wine32Missing();
+        if (!prefix || prefix->empty())
+            missing = "MOSSVANE_TEST_WINEPREFIX is not set: scripts/test makes a wine prefix for these";
+        if (missing) {
+            if (wineRequired())
+                FAIL() << *missing;
+            GTEST_SKIP() << *missing;
+        }
+        m_wine = std::make_unique<WineEnvironment>(*prefix);
+    }
+
+private:
+    std::unique_ptr<WineEnvironment> m_wine;
 };
 
 } // namespace testsupport
