@@ -3,13 +3,12 @@
 #include "jobs/run_fixture.h"
 
 #include "platform/filesystem.h"
+#include "support/posix_files.h"
 #include "support/real_wine.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -98,7 +97,7 @@ protected:
         RunTest::SetUp();
         temp.file("UnrealTournament/System/ucc.exe", std::string("MZ\x90\0", 4));
         release = temp.path() + "release";
-        ASSERT_EQ(::mkfifo(release.c_str(), 0600), 0);
+        ASSERT_TRUE(testsupport::makeFifo(release));
         wineLog = temp.path() + "wine.log";
         const std::string bin = temp.dir("bin");
         script(bin + "wine",
