@@ -195,7 +195,8 @@ void JobsController::startWine()
     if (m_wineStarting)
         return;
     m_wineStarting = true;
-    runInBackground(platform::wineStartCommand(), [this] { wineStarted(); }, m_bridge);
+    runInBackground(
+        platform::wineStartCommand(), [this] { wineStarted(); }, m_bridge);
 }
 
 void JobsController::wineStarted()

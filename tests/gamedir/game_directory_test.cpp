@@ -91,9 +91,9 @@ TEST(GameDirectoryTest, NeedsTheFileUccExeInTheSystemFolder)
 
 struct NativeCase {
     const char* name;
-    std::vector<const char*> tools;     // executable files
-    std::vector<const char*> notTools;  // files without the execute right
-    const char* tool;                   // the one found, nullptr for none
+    std::vector<const char*> tools;    // executable files
+    std::vector<const char*> notTools; // files without the execute right
+    const char* tool;                  // the one found, nullptr for none
     bool native;
 };
 

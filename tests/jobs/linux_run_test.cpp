@@ -33,8 +33,7 @@ TEST_F(RunTest, TheNativeToolRunsFromItsFolderWithCompressAndTheFullPath)
 {
     const std::string report = temp.path() + "report";
     temp.dir("UnrealTournament/System");
-    script(gameDir + "System/ucc-bin",
-           "{ pwd; printf '%s\\n' \"$@\"; } > '" + report + "'\ncp \"$2\" \"$2.uz\"\n");
+    script(gameDir + "System/ucc-bin", "{ pwd; printf '%s\\n' \"$@\"; } > '" + report + "'\ncp \"$2\" \"$2.uz\"\n");
     const std::string file = package("DM-Deck16.unr");
     add({file});
     controller->btn_ComprezClick();
@@ -102,15 +101,23 @@ protected:
         const std::string bin = temp.dir("bin");
         script(bin + "wine",
                "if [ \"$1\" = cmd.exe ]; then\n"
-               "  echo start >> '" + wineLog + "'\n"
-               "  read go < '" + release + "'\n"
-               "  echo started >> '" + wineLog + "'\n"
-               "  exit 0\n"
-               "fi\n"
-               "file=$(printf '%s' \"$3\" | sed -e 's/^Z://' -e 's/\\\\/\\//g')\n"
-               "exec '" + testsupport::standinToolPath() + "' \"$2\" \"$file\"\n");
-        path = std::make_unique<testsupport::EnvironmentOverride>(
-            "PATH", bin + ":" + testsupport::environment("PATH").value_or(""));
+               "  echo start >> '"
+                   + wineLog
+                   + "'\n"
+                     "  read go < '"
+                   + release
+                   + "'\n"
+                     "  echo started >> '"
+                   + wineLog
+                   + "'\n"
+                     "  exit 0\n"
+                     "fi\n"
+                     "file=$(printf '%s' \"$3\" | sed -e 's/^Z://' -e 's/\\\\/\\//g')\n"
+                     "exec '"
+                   + testsupport::standinToolPath() + "' \"$2\" \"$file\"\n");
+        path = std::make_unique<testsupport::EnvironmentOverride>("PATH",
+                                                                  bin + ":"
+                                                                      + testsupport::environment("PATH").value_or(""));
     }
     void TearDown() override
     {

@@ -226,17 +226,19 @@ TEST_F(ProcessTest, TheChildIsHiddenOnANewConsoleWithNothingInherited)
     for (const Case& c : {Case{platform::kHideWindow, "show 1 0", {}}, Case{1, "show 1 1", {}},
                           Case{platform::kHideWindow, "show 1 0", named}}) {
         const std::string report = temp.path() + "report-" + std::to_string(c.showWindow)
-                                   + (c.workingDirectory.empty() ? "" : "-named");
+            + (c.workingDirectory.empty() ? "" : "-named");
         ASSERT_TRUE(platform::setCurrentDirectory(work));
         GuardedProcess process;
-        const int code = process.runAndWait(
-            {MOSSVANE_PROCESS_REPORT_PATH, {report, std::to_string(held.value()), heldFile}, c.workingDirectory},
-            c.showWindow);
+        const int code = process.runAndWait({MOSSVANE_PROCESS_REPORT_PATH,
+                                             {report, std::to_string(held.value()), heldFile},
+                                             c.workingDirectory},
+                                            c.showWindow);
         ASSERT_TRUE(platform::setCurrentDirectory(before));
         EXPECT_EQ(code, 0);
         const std::string cwd = c.workingDirectory.empty() ? work : c.workingDirectory;
-        EXPECT_EQ(readFile(report), std::string(c.startup) + "\nnormal\ninherited\n" + cwd.substr(0, cwd.size() - 1)
-                                        + "\nclosed\nconsole 1\n");
+        EXPECT_EQ(readFile(report),
+                  std::string(c.startup) + "\nnormal\ninherited\n" + cwd.substr(0, cwd.size() - 1)
+                      + "\nclosed\nconsole 1\n");
     }
 }
 
@@ -442,7 +444,10 @@ INSTANTIATE_TEST_SUITE_P(
                       WineNameCase{"BlanksAndPunctuation", "My Maps/CTF-Face (v2), 'final' #1.unr", "C", true},
                       WineNameCase{"Utf8InWindows1252", "Maps/\xC3\x9Cnreal \xE2\x82\xAC\xC5\x92.unr", "C.UTF-8", true},
                       WineNameCase{"Utf8WhereTheLocaleIsAscii", "Maps/\xC3\x9Cnreal.unr", "C", false},
-                      WineNameCase{"Utf8OutsideWindows1252", "Maps/\xC5\x82\xC3\xB3""d\xC5\xBA.unr", "C.UTF-8", false},
+                      WineNameCase{"Utf8OutsideWindows1252",
+                                   "Maps/\xC5\x82\xC3\xB3"
+                                   "d\xC5\xBA.unr",
+                                   "C.UTF-8", false},
                       WineNameCase{"Latin1Bytes", "Maps/\xDCnreal.unr", "C.UTF-8", false},
                       WineNameCase{"Backslash", "Maps/a\\b.unr", "C.UTF-8", false},
                       WineNameCase{"BackslashInAFolder", "Maps\\Old/b.unr", "C.UTF-8", false},
@@ -505,9 +510,9 @@ TEST_F(Wine32Test, ANameReachesTheToolUnchangedOrTheToolDoesNotRun)
         const char* file;
         const char* other; // the file that Windows would read instead, or nullptr
     };
-    for (const Case c : {Case{"Latin-1", "Latin1/\xDCnreal.unr", nullptr},
-                         Case{"beyond 1252", "Beyond/\xC5\x82.unr", "Beyond/l.unr"},
-                         Case{"backslash", "Slash/a\\b.unr", "Slash/a/b.unr"}}) {
+    for (const Case c :
+         {Case{"Latin-1", "Latin1/\xDCnreal.unr", nullptr}, Case{"beyond 1252", "Beyond/\xC5\x82.unr", "Beyond/l.unr"},
+          Case{"backslash", "Slash/a\\b.unr", "Slash/a/b.unr"}}) {
         SCOPED_TRACE(c.name);
         const std::string file = temp.file(c.file, standinContent(""));
         if (c.other)

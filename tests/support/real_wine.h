@@ -20,12 +20,8 @@ public:
     explicit WineEnvironment(const std::string& prefix)
     {
         const std::vector<std::pair<const char*, std::optional<std::string>>> settings = {
-            {"WINEPREFIX", prefix},
-            {"WINEDEBUG", "-all"},
-            {"WINEDLLOVERRIDES", "mscoree,mshtml="},
-            {"LC_ALL", "C.UTF-8"},
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
+            {"WINEPREFIX", prefix}, {"WINEDEBUG", "-all"},     {"WINEDLLOVERRIDES", "mscoree,mshtml="},
+            {"LC_ALL", "C.UTF-8"},  {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt},
         };
         for (const auto& [name, value] : settings)
             m_overrides.push_back(std::make_unique<EnvironmentOverride>(name, value));

@@ -17,8 +17,7 @@ std::string standin32ToolPath()
     return MOSSVANE_STANDIN32_PATH;
 }
 
-std::string installTool(const std::string& from, const std::string& dir, const std::string& relative,
-                        bool executable)
+std::string installTool(const std::string& from, const std::string& dir, const std::string& relative, bool executable)
 {
     const fs::path tool = fs::path(dir) / relative;
     fs::create_directories(tool.parent_path());

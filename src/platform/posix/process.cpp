@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/posix/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -86,51 +88,17 @@ bool localeIsUtf8With1252()
     if (!utf8)
         return false;
     const std::string language = name.substr(0, name.find_first_of("_.@"));
-    static constexpr std::array<std::string_view, 25> kLanguages = {
-        "C",  "POSIX", "en", "de", "fr", "es", "it", "pt", "nl", "da", "sv", "nb", "nn",
-        "no", "fi",    "is", "ca", "eu", "gl", "ga", "af", "id", "ms", "sw", "fo"};
+    static constexpr std::array<std::string_view, 25> kLanguages = {"C",  "POSIX", "en", "de", "fr", "es", "it",
+                                                                    "pt", "nl",    "da", "sv", "nb", "nn", "no",
+                                                                    "fi", "is",    "ca", "eu", "gl", "ga", "af",
+                                                                    "id", "ms",    "sw", "fo"};
     return std::find(kLanguages.begin(), kLanguages.end(), language) != kLanguages.end();
 }
 
-// Code points that Windows-1252 holds beyond ASCII: U+00A0 to U+00FF, and
-// these in 0x80 to 0x9F.
+// Code points that Windows-1252 holds beyond ASCII.
 bool inWindows1252(char32_t c)
 {
-    static constexpr std::array<char32_t, 27> kHigh = {
-        0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x017D, 0x2018,
-        0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-    return (c >= 0xA0 && c <= 0xFF) || std::find(kHigh.begin(), kHigh.end(), c) != kHigh.end();
-}
-
-// The next code point of strict UTF-8 (no overlong forms, no surrogates),
-// or nullopt; i moves past it.
-std::optional<char32_t> nextUtf8(std::string_view text, std::size_t& i)
-{
-    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
-    const unsigned char lead = byte(i);
-    std::size_t length = 0;
-    char32_t c = 0;
-    char32_t least = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1Fu, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0Fu, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07u, least = 0x10000;
-    } else {
-        return std::nullopt;
-    }
-    if (i + length > text.size())
-        return std::nullopt;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0u) != 0x80u)
-            return std::nullopt;
-        c = (c << 6) | (byte(i + k) & 0x3Fu);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return std::nullopt;
-    i += length;
-    return c;
+    return (c >= 0xA0 && c <= 0xFF) || utf8::windows1252Place(c) != 0;
 }
 
 bool isDeviceName(std::string_view name)
@@ -143,7 +111,7 @@ bool isDeviceName(std::string_view name)
     if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
         return true;
     return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1'
-           && base[3] <= '9';
+        && base[3] <= '9';
 }
 
 bool namePassesUnchanged(std::string_view name, bool beyondAscii)
@@ -158,7 +126,7 @@ bool namePassesUnchanged(std::string_view name, bool beyondAscii)
             ++i;
             continue;
         }
-        const auto letter = beyondAscii ? nextUtf8(name, i) : std::nullopt;
+        const auto letter = beyondAscii ? utf8::decode(name, i) : std::nullopt;
         if (!letter || !inWindows1252(*letter))
             return false;
     }

@@ -34,8 +34,8 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
     // The program is named as well as the command line, so that no other
     // program found by searching can start in its place.
     const char* directory = command.workingDirectory.empty() ? nullptr : command.workingDirectory.c_str();
-    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, directory,
-                        &startup, &created)) {
+    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
+                        directory, &startup, &created)) {
         const std::lock_guard guard(m_lock);
         m_state = State::Ended;
         return -1;
