@@ -121,13 +121,15 @@ protected:
     }
     void TearDown() override
     {
-        releaseWine();
+        // A test that failed before wine read its pipe must not hang here.
+        if (!released)
+            testsupport::writeToOpenFifo(release);
         RunTest::TearDown();
     }
+    // Wine is at its start, or about to read the pipe there.
     void releaseWine()
     {
-        if (!released)
-            std::ofstream(release) << "go\n";
+        std::ofstream(release) << "go\n";
         released = true;
     }
 
