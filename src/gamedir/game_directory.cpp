@@ -22,22 +22,48 @@ bool hasLineBreak(const std::string& path)
     return path.find_first_of("\r\n") != std::string::npos;
 }
 
-std::optional<std::string> gameToolPath(const std::string& dir)
+std::optional<GameTool> findGameTool(const std::string& dir)
 {
     // The settings file could not keep such a path, so it is no game
     // directory for us.
     if (dir.empty() || hasLineBreak(dir))
         return std::nullopt;
-    std::string base = dir;
-    if (base.back() != platform::kSeparator)
-        base.push_back(platform::kSeparator);
-    const auto system = platform::findChildIgnoringCase(base, "system");
-    if (!system)
-        return std::nullopt;
-    auto tool = platform::findChildIgnoringCase(platform::withSeparator(*system), "ucc.exe");
+    const std::string base = platform::withSeparator(dir);
+    const auto find = [&base](const char* folder, const char* name) -> std::optional<std::string> {
+        const auto found = platform::findChildIgnoringCase(base, folder);
+        if (!found)
+            return std::nullopt;
+        return platform::findChildIgnoringCase(platform::withSeparator(*found), name);
+    };
+#ifndef _WIN32
+    struct Native {
+        const char* folder;
+        const char* name;
+    };
+    static constexpr Native kNative[] = {
+#if defined(__x86_64__)
+        {"system64", "ucc-bin-amd64"},
+#endif
+        {"system", "ucc-bin"},
+    };
+    for (const Native& native : kNative) {
+        const auto tool = find(native.folder, native.name);
+        if (tool && platform::isExecutableFile(*tool))
+            return GameTool{*tool, tool->substr(0, tool->rfind(platform::kSeparator) + 1)};
+    }
+#endif
+    const auto tool = find("system", "ucc.exe");
     if (!tool || !platform::isFile(*tool))
         return std::nullopt;
-    return tool;
+    return GameTool{*tool, {}};
+}
+
+std::optional<std::string> gameToolPath(const std::string& dir)
+{
+    const auto tool = findGameTool(dir);
+    if (!tool)
+        return std::nullopt;
+    return tool->path;
 }
 
 bool isGameDirectory(const std::string& dir)

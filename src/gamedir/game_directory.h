@@ -13,10 +13,24 @@ extern std::string UTDir;
 // True when the path holds a CR or LF, which no line of the settings file can.
 bool hasLineBreak(const std::string& path);
 
+// The game's tool as a run starts it.
+struct GameTool {
+    std::string path;
+    // The folder to run it from, ending in the separator; empty for the
+    // program's own current directory.
+    std::string workingDirectory;
+};
+
 // The tool below dir: the file (not a folder) ucc.exe in its system folder.
-// On Linux both names match without regard to letter case, and the path
-// returned has the spelling found on disk. nullopt when there is no such file,
-// dir is empty or holds a line break.
+// On Linux the game's native builds come first: the first executable file of
+// System64/ucc-bin-amd64 (on x86-64 only) and System/ucc-bin, which runs from
+// its own folder as the game's server scripts run it; then System/ucc.exe.
+// Every name matches without regard to letter case, and the path returned
+// has the spelling found on disk. nullopt when there is no such file, dir is
+// empty or holds a line break.
+std::optional<GameTool> findGameTool(const std::string& dir);
+
+// The path of findGameTool's tool.
 std::optional<std::string> gameToolPath(const std::string& dir);
 
 // The game directory test.

@@ -7,26 +7,40 @@
 
 namespace jobs {
 
-platform::CommandLine compressCommandLine(const std::string& toolPath, const std::string& fileName)
+platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName)
 {
-    return {toolPath, {"compress", fileName}};
+    return {tool.path, {"compress", fileName}, tool.workingDirectory};
 }
 
-TCompressThread::TCompressThread(std::string fileName, std::string toolPath, CompletionHandler onTerminate,
+void runInBackground(platform::CommandLine command, std::function<void()> done,
+                     std::shared_ptr<CompletionBridge> bridge)
+{
+    try {
+        std::thread([command = std::move(command), done, bridge] {
+            platform::GuardedProcess process;
+            process.runAndWait(command);
+            bridge->handOver(done);
+        }).detach();
+    } catch (const std::system_error&) {
+        bridge->post(std::move(done));
+    }
+}
+
+TCompressThread::TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
                                  std::shared_ptr<CompletionBridge> bridge)
     : FFileName(std::move(fileName))
-    , m_toolPath(std::move(toolPath))
+    , m_tool(std::move(tool))
     , m_onTerminate(std::move(onTerminate))
     , m_bridge(std::move(bridge))
 {
 }
 
-std::shared_ptr<TCompressThread> TCompressThread::start(std::string fileName, std::string toolPath,
+std::shared_ptr<TCompressThread> TCompressThread::start(std::string fileName, gamedir::GameTool tool,
                                                         CompletionHandler onTerminate,
                                                         std::shared_ptr<CompletionBridge> bridge)
 {
     std::shared_ptr<TCompressThread> worker(
-        new TCompressThread(std::move(fileName), std::move(toolPath), std::move(onTerminate), std::move(bridge)));
+        new TCompressThread(std::move(fileName), std::move(tool), std::move(onTerminate), std::move(bridge)));
     try {
         // The thread keeps the worker alive; nobody joins it, so a window that
         // closes never waits for a tool.
@@ -48,7 +62,7 @@ void TCompressThread::Execute()
 
 void TCompressThread::Compress()
 {
-    FExitCode = RunAndWait(compressCommandLine(m_toolPath, FFileName), platform::kHideWindow);
+    FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName), platform::kHideWindow);
 }
 
 int TCompressThread::RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gamedir/game_directory.h"
 #include "platform/process.h"
 
 #include <cstdint>
@@ -12,8 +13,14 @@ namespace jobs {
 class CompletionBridge;
 
 // The tool's command line for one file: the tool's full path, "compress" and
-// the file's full path. Nothing else is passed.
-platform::CommandLine compressCommandLine(const std::string& toolPath, const std::string& fileName);
+// the file's full path, run from the tool's working directory. Nothing else
+// is passed.
+platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName);
+
+// Runs the command on a thread of its own, which nothing ends, and hands done
+// to the window thread through the bridge once it has ended.
+void runInBackground(platform::CommandLine command, std::function<void()> done,
+                     std::shared_ptr<CompletionBridge> bridge);
 
 // The worker of one job: on a thread of its own it runs the game's tool for
 // one file, waits for its end and keeps the exit code; then it hands its
@@ -25,8 +32,8 @@ public:
 
     // Creates the worker and starts its thread at once. The handler is in
     // place before the thread runs, so no completion can be missed however
-    // fast the tool ends. toolPath is copied: the worker reads no global.
-    static std::shared_ptr<TCompressThread> start(std::string fileName, std::string toolPath,
+    // fast the tool ends. tool is copied: the worker reads no global.
+    static std::shared_ptr<TCompressThread> start(std::string fileName, gamedir::GameTool tool,
                                                   CompletionHandler onTerminate,
                                                   std::shared_ptr<CompletionBridge> bridge);
 
@@ -49,11 +56,11 @@ public:
     int RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow);
 
 private:
-    TCompressThread(std::string fileName, std::string toolPath, CompletionHandler onTerminate,
+    TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
                     std::shared_ptr<CompletionBridge> bridge);
     void Execute();
 
-    const std::string m_toolPath;
+    const gamedir::GameTool m_tool;
     const CompletionHandler m_onTerminate;
     const std::shared_ptr<CompletionBridge> m_bridge;
 };

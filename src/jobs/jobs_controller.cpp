@@ -3,6 +3,7 @@
 #include "gamedir/game_directory.h"
 #include "jobs/completion_bridge.h"
 #include "platform/filesystem.h"
+#include "platform/process.h"
 #include "version.h"
 
 #include <charconv>
@@ -18,6 +19,10 @@ using mossvane::kProgramName;
 constexpr const char* kErrorCell = "[ERROR]";
 constexpr const char* kMissingToolTitle = "Error";
 constexpr const char* kMissingToolText = "Cannot find the `ucc.exe` file. Please select the UT Base directory.";
+constexpr const char* kNoWineText
+    = "Wine is needed to run the game's ucc.exe on Linux, and it cannot be found. Install wine and, for the 32-bit "
+      "ucc.exe, wine32 (on Debian and Ubuntu: sudo dpkg --add-architecture i386, sudo apt update, then sudo apt "
+      "install wine wine32:i386), or select a game directory that holds the Linux ucc-bin.";
 constexpr const char* kCompressedSuffix = ".uz";
 
 std::optional<std::int64_t> parseBefore(const std::string& text)
@@ -142,12 +147,17 @@ void JobsController::StartCompression()
     // One run at a time; and a run of no rows would never end.
     if (m_running || m_launching || m_jobs.empty())
         return;
-    const auto tool = gamedir::gameToolPath(gamedir::UTDir);
+    const auto tool = gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {
         m_view.showErrorBox(kMissingToolTitle, kMissingToolText);
         return;
     }
-    m_toolPath = *tool;
+    const bool throughWine = platform::runsThroughWine(tool->path);
+    if (throughWine && !platform::wineAvailable()) {
+        m_view.showErrorBox(kMissingToolTitle, kNoWineText);
+        return;
+    }
+    m_tool = *tool;
 
     m_view.showRunButtons(true);
     m_view.setBusyCursor(true);
@@ -168,6 +178,27 @@ void JobsController::StartCompression()
     m_launching = true;
     m_launchEnd = m_jobs.count();
     m_nextRow = 0;
+    if (throughWine)
+        startWine();
+    launchWaitingRows();
+}
+
+void JobsController::startWine()
+{
+    // Started by a job, wine's shared server and its start-up helpers would
+    // run in that job's process group, and a cancel would end them under the
+    // other jobs' feet. A run that comes while wine still starts waits for
+    // the same start.
+    if (m_wineStarting)
+        return;
+    m_wineStarting = true;
+    runInBackground(
+        platform::wineStartCommand(), [this] { wineStarted(); }, m_bridge);
+}
+
+void JobsController::wineStarted()
+{
+    m_wineStarting = false;
     launchWaitingRows();
 }
 
@@ -178,6 +209,8 @@ void JobsController::launchWaitingRows()
             m_launching = false;
             return;
         }
+        if (m_wineStarting)
+            return; // its end goes on from here
         if (RunningCount >= m_view.jobLimit())
             return; // the next completion or a higher limit goes on from here
         startJob(m_nextRow++);
@@ -198,7 +231,7 @@ void JobsController::startJob(std::size_t row)
     m_view.setSlotHint(number, slotHint(path));
     SlotFiles[slot] = path;
     SlotThreads[slot] = TCompressThread::start(
-        path, m_toolPath, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge);
+        path, m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge);
     ++RunningCount;
 }
 
@@ -278,6 +311,10 @@ void JobsController::btn_AbortClick()
             btn_tClick(slot);
     }
     launchWaitingRows();
+    // While wine starts no job runs, so no completion would end the run. Wine
+    // goes on starting: ended half-way it would leave its prefix broken.
+    if (m_running && RunningCount == 0)
+        finishRun();
 }
 
 void JobsController::se_MaxThreadsChange()

@@ -73,6 +73,8 @@ public:
 private:
     void removeRows(std::vector<std::size_t> rows);
     void launchWaitingRows();
+    void startWine();
+    void wineStarted();
     void startJob(std::size_t row);
     void finishRun();
     std::string progressCaptionFor(int percent) const;
@@ -85,7 +87,8 @@ private:
     bool m_launching = false;
     std::size_t m_launchEnd = 0; // rows of the run, counted at its start
     std::size_t m_nextRow = 0;   // next row to give a worker
-    std::string m_toolPath;      // the tool of the current run
+    gamedir::GameTool m_tool;    // the tool of the current run
+    bool m_wineStarting = false; // rows wait until wine has started
 };
 
 // The hint of a busy job button: the file's name and " - click to cancel".

@@ -32,6 +32,10 @@ bool isRootDirectory(const std::string& dir);
 // True when a file, not a folder, exists at path.
 bool isFile(const std::string& path);
 
+// True when path is a regular file that this process may run. On Windows
+// the same as isFile: it has no execute right.
+bool isExecutableFile(const std::string& path);
+
 // True when a folder exists at path.
 bool isDirectory(const std::string& path);
 

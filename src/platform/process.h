@@ -11,6 +11,8 @@ namespace platform {
 struct CommandLine {
     std::string program;
     std::vector<std::string> arguments;
+    // The child's current directory; empty: the program's own.
+    std::string workingDirectory = {};
 };
 
 // The command line as one text, as Windows takes it: the program and each
@@ -36,11 +38,13 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // The child gets no window (Windows: a new, hidden console; elsewhere stdin,
 // stdout and stderr on the null device), a process group of its own, no
 // inherited handles or descriptors, and the program's environment and
-// current directory.
+// current directory unless the command names one.
 //
 // On Linux a program file that is a Windows executable ("MZ") is run through
 // `wine` from PATH; its path and every absolute path among the arguments are
-// then handed over in Wine's Z: form.
+// then handed over in Wine's Z: form. A path that Wine would not hand on to
+// the program unchanged (see winePathPassesUnchanged) is never handed over:
+// nothing is started and runAndWait() returns -1.
 class GuardedProcess final {
 public:
     GuardedProcess() = default;
@@ -75,5 +79,32 @@ private:
     int m_pid = 0;
 #endif
 };
+
+// True when the program is a Windows executable that this system runs only
+// through wine. Always false on Windows.
+bool runsThroughWine(const std::string& program);
+
+// True when a wine to run Windows programs with can be found (on PATH).
+// Always false on Windows.
+bool wineAvailable();
+
+// A command that starts wine in the current prefix and ends at once: when
+// the prefix is new, wine first sets it up, which takes many seconds. Wine's
+// shared server and its start-up helpers then run in this command's process
+// group, so ending a tool's group later leaves them alone. An empty program
+// when there is no wine.
+CommandLine wineStartCommand();
+
+// True when wine hands the path, in its Z: form, to a Windows program as
+// the very same file. False for what Windows reads otherwise: a backslash, a
+// character that Windows forbids in names (: * ? " < > | and control
+// characters), a name ending in a dot or blank (Windows drops them), "." or
+// ".." (Windows resolves them without following links), a device name (NUL,
+// CON, COM1, ...), and any letter that does not survive the trip through
+// the locale's character set and the program's 8-bit code page: bytes that
+// are no valid UTF-8, or a letter that Windows-1252 lacks (Wine would put '?'
+// or a look-alike such as 'l' for 'ł' in its place). Letters beyond ASCII
+// pass only in a UTF-8 locale whose Windows code page is 1252.
+bool winePathPassesUnchanged(const std::string& path);
 
 } // namespace platform

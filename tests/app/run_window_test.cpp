@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 // Runs through the real window: its buttons, its list and the event loop
@@ -176,19 +179,45 @@ TEST_F(RunWindowTest, RaisingTheJobLimitWithTheKeyboardStartsMoreJobs)
     EXPECT_EQ(cell(3, 2), "") << "never started";
 }
 
-TEST_F(RunWindowTest, AMissingToolShowsTheErrorBoxAndStaysIdle)
+TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
 {
-    gamedir::UTDir = temp.dir("Elsewhere");
+    struct Case {
+        const char* name;
+        std::function<void()> setUp;
+        const char* text; // how the text starts
+    };
+    std::vector<Case> cases = {
+        {"missing tool", [&] { gamedir::UTDir = temp.dir("Elsewhere"); },
+         "Cannot find the `ucc.exe` file. Please select the UT Base directory."},
+    };
+#ifndef _WIN32
+    // The no-wine case keeps PATH empty for its click only.
+    cases.push_back({"Windows tool without wine",
+                     [&] {
+                         temp.file("Windows/System/ucc.exe", "MZ");
+                         gamedir::UTDir = temp.path() + "Windows/";
+                         qputenv("PATH", QByteArray::fromStdString(temp.dir("no-wine")));
+                     },
+                     "Wine is needed to run the game's ucc.exe on Linux"});
+#endif
+    const QByteArray path = qgetenv("PATH");
     w->AddJobFile(package("a.unr"));
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].kind, app::BoxKind::Error);
-    EXPECT_EQ(boxes[0].title, "Error");
-    EXPECT_EQ(boxes[0].text, "Cannot find the `ucc.exe` file. Please select the UT Base directory.");
-    EXPECT_FALSE(w->isRunning());
-    EXPECT_FALSE(w->btn_Comprez->isHidden());
-    EXPECT_TRUE(w->btn_Abort->isHidden());
-    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        c.setUp();
+        QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+        qputenv("PATH", path);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].kind, app::BoxKind::Error);
+        EXPECT_EQ(boxes[0].title, "Error");
+        EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.text))) << boxes[0].text.toStdString();
+        EXPECT_FALSE(w->isRunning());
+        EXPECT_FALSE(w->btn_Comprez->isHidden());
+        EXPECT_TRUE(w->btn_Abort->isHidden());
+        EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-");
+        EXPECT_EQ(cell(0, 2), "");
+    }
 }
 
 TEST_F(RunWindowTest, ClosingMidRunWritesTheSettingsAndLeavesTheToolRunning)

@@ -145,6 +145,36 @@ TEST_F(FolderDialogTest, JudgesEveryHighlightedFolderAndStoresTheConfirmedOne)
     EXPECT_EQ(dialog.selection(), qpath(gameDir()).toStdString());
 }
 
+#ifndef _WIN32
+// A native Linux install has only ucc-bin: the dialog takes it with the same
+// texts, and a ucc-bin that may not be run does not count.
+TEST_F(FolderDialogTest, AcceptsAFolderWithOnlyTheNativeTool)
+{
+    const auto tool = [this](const char* path, std::filesystem::perms perms) {
+        std::filesystem::permissions(m_fixtures.file(path, "tool"), perms);
+    };
+    tool("native/System/ucc-bin", std::filesystem::perms::owner_all);
+    tool("noexec/System/ucc-bin", std::filesystem::perms::owner_read);
+#if defined(__x86_64__)
+    tool("native64/System64/ucc-bin-amd64", std::filesystem::perms::owner_all);
+    const std::string chosen = m_fixtures.path() + "native64/";
+#else
+    const std::string chosen = m_fixtures.path() + "native/";
+#endif
+    FolderDialog dialog(&m_owner);
+    pick(dialog, [&] {
+        ASSERT_TRUE(dialog.selectPath(qpath(m_fixtures.path() + "noexec")));
+        expectJudged(dialog, false);
+        ASSERT_TRUE(dialog.selectPath(qpath(m_fixtures.path() + "native")));
+        expectJudged(dialog, true);
+        ASSERT_TRUE(dialog.selectPath(qpath(chosen)));
+        expectJudged(dialog, true);
+        dialog.okButton()->click();
+    });
+    EXPECT_EQ(gamedir::UTDir, chosen);
+}
+#endif
+
 TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
 {
     // Folders that sort above the game's and arrive after the dialog has

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -85,6 +86,59 @@ TEST(GameDirectoryTest, NeedsTheFileUccExeInTheSystemFolder)
         }
     }
 }
+
+#ifndef _WIN32
+
+struct NativeCase {
+    const char* name;
+    std::vector<const char*> tools;    // executable files
+    std::vector<const char*> notTools; // files without the execute right
+    const char* tool;                  // the one found, nullptr for none
+    bool native;
+};
+
+// The game's Linux builds have no ucc.exe: their own tool comes first, when
+// it may be run, and runs from its own folder.
+TEST(GameDirectoryTest, ANativeToolComesFirstWhenItCanRun)
+{
+#if defined(__x86_64__)
+    const char* const all = "System64/ucc-bin-amd64";
+#else
+    const char* const all = "System/ucc-bin";
+#endif
+    const std::vector<NativeCase> cases = {
+        {"all three", {"System64/ucc-bin-amd64", "System/ucc-bin", "System/ucc.exe"}, {}, all, true},
+        {"ucc-bin before ucc.exe", {"System/ucc-bin", "System/ucc.exe"}, {}, "System/ucc-bin", true},
+        {"only ucc-bin", {"System/ucc-bin"}, {}, "System/ucc-bin", true},
+#if defined(__x86_64__)
+        {"only ucc-bin-amd64", {"System64/ucc-bin-amd64"}, {}, "System64/ucc-bin-amd64", true},
+        {"letter case", {"system64/UCC-BIN-AMD64", "SYSTEM/UCC-BIN"}, {}, "system64/UCC-BIN-AMD64", true},
+#endif
+        {"ucc-bin without its execute right", {"System/ucc.exe"}, {"System/ucc-bin"}, "System/ucc.exe", false},
+        {"nothing that can run", {}, {"System/ucc-bin", "System64/ucc-bin-amd64"}, nullptr, false},
+        {"ucc-bin in the wrong folder", {"ucc-bin", "System64/ucc-bin"}, {}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir root;
+        for (const char* f : c.tools)
+            std::filesystem::permissions(root.file(f, "tool"), std::filesystem::perms::owner_all);
+        for (const char* f : c.notTools)
+            std::filesystem::permissions(root.file(f, "tool"), std::filesystem::perms::owner_read);
+        const auto tool = gamedir::findGameTool(root.path());
+        EXPECT_EQ(gamedir::isGameDirectory(root.path()), c.tool != nullptr);
+        if (!c.tool) {
+            EXPECT_FALSE(tool.has_value());
+            continue;
+        }
+        ASSERT_TRUE(tool.has_value());
+        EXPECT_EQ(tool->path, root.path() + c.tool);
+        const std::string folder = tool->path.substr(0, tool->path.rfind('/') + 1);
+        EXPECT_EQ(tool->workingDirectory, c.native ? folder : "");
+    }
+}
+
+#endif
 
 TEST(GameDirectoryTest, FailsForAMissingOrEmptyPath)
 {

@@ -132,10 +132,11 @@ protected:
 
     void add(const std::vector<std::string>& paths) { controller->addJobFiles(paths); }
 
-    // Runs completions until pred holds; fails the test after ten seconds.
-    ::testing::AssertionResult pumpUntil(const std::function<bool()>& pred)
+    // Runs completions until pred holds; fails the test after limit.
+    ::testing::AssertionResult pumpUntil(const std::function<bool()>& pred,
+                                         std::chrono::seconds limit = std::chrono::seconds(10))
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return ::testing::AssertionFailure() << "timed out";
@@ -154,9 +155,9 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
-    ::testing::AssertionResult runToIdle()
+    ::testing::AssertionResult runToIdle(std::chrono::seconds limit = std::chrono::seconds(10))
     {
-        return pumpUntil([this] { return !controller->isRunning(); });
+        return pumpUntil([this] { return !controller->isRunning(); }, limit);
     }
     // Waits until the stand-in has started count runs.
     ::testing::AssertionResult waitForStarts(std::size_t count)

@@ -5,6 +5,7 @@
 #include "support/standin.h"
 #include "support/tempdir.h"
 #include "support/param_name.h"
+#include "support/real_wine.h"
 
 #include <gtest/gtest.h>
 
@@ -215,21 +216,28 @@ TEST_F(ProcessTest, TheChildIsHiddenOnANewConsoleWithNothingInherited)
     const std::string before = platform::currentDirectory();
     const std::string work = temp.dir("work dir");
 
+    const std::string named = temp.dir("named dir");
+
     struct Case {
         std::uint16_t showWindow;
         const char* startup;
+        std::string workingDirectory; // empty: ours
     };
-    for (const Case c : {Case{platform::kHideWindow, "show 1 0"}, Case{1, "show 1 1"}}) {
-        const std::string report = temp.path() + "report-" + std::to_string(c.showWindow);
+    for (const Case& c : {Case{platform::kHideWindow, "show 1 0", {}}, Case{1, "show 1 1", {}},
+                          Case{platform::kHideWindow, "show 1 0", named}}) {
+        const std::string report = temp.path() + "report-" + std::to_string(c.showWindow)
+            + (c.workingDirectory.empty() ? "" : "-named");
         ASSERT_TRUE(platform::setCurrentDirectory(work));
         GuardedProcess process;
         const int code = process.runAndWait({MOSSVANE_PROCESS_REPORT_PATH,
-                                             {report, std::to_string(held.value()), heldFile}},
+                                             {report, std::to_string(held.value()), heldFile},
+                                             c.workingDirectory},
                                             c.showWindow);
         ASSERT_TRUE(platform::setCurrentDirectory(before));
         EXPECT_EQ(code, 0);
+        const std::string cwd = c.workingDirectory.empty() ? work : c.workingDirectory;
         EXPECT_EQ(readFile(report),
-                  std::string(c.startup) + "\nnormal\ninherited\n" + work.substr(0, work.size() - 1)
+                  std::string(c.startup) + "\nnormal\ninherited\n" + cwd.substr(0, cwd.size() - 1)
                       + "\nclosed\nconsole 1\n");
     }
 }
@@ -298,6 +306,22 @@ TEST_F(ChildSettingsTest, TheChildIsHiddenInAGroupOfItsOwnWithNothingInherited)
         cwd.pop_back();
     EXPECT_EQ(readFile(temp.path() + "out.report"),
               "/dev/null\n/dev/null\n/dev/null\nclosed\nown-group\ninherited\n" + cwd + "\n");
+}
+
+TEST_F(ChildSettingsTest, AWorkingDirectoryIsTheChildsCurrentOneAndOursStays)
+{
+    const std::string tool = script("tool.sh", "pwd > \"$1\"\n");
+    const std::string work = temp.dir("UT/System");
+    const std::string ours = platform::currentDirectory();
+    GuardedProcess process;
+    EXPECT_EQ(process.runAndWait({tool, {temp.path() + "pwd"}, work}), 0);
+    EXPECT_EQ(readFile(temp.path() + "pwd"), work.substr(0, work.size() - 1) + "\n");
+    EXPECT_EQ(platform::currentDirectory(), ours);
+
+    GuardedProcess missing;
+    EXPECT_EQ(missing.runAndWait({tool, {temp.path() + "pwd2"}, temp.path() + "gone/"}), -1)
+        << "a working directory that is not there starts nothing";
+    EXPECT_FALSE(platform::isFile(temp.path() + "pwd2"));
 }
 
 // A launcher that ignores SIGCHLD hands that down across exec; the system
@@ -381,6 +405,129 @@ TEST_F(WineTest, AWindowsExecutableWithoutWineCannotStart)
     const std::string tool = temp.file("ucc.exe", "MZ");
     GuardedProcess process;
     EXPECT_EQ(process.runAndWait({tool, {"compress", input("")}}), -1);
+    EXPECT_TRUE(platform::runsThroughWine(tool));
+    EXPECT_FALSE(platform::wineAvailable());
+    EXPECT_TRUE(platform::wineStartCommand().program.empty());
+}
+
+struct WineNameCase {
+    const char* name;
+    const char* file;   // below the test's folder
+    const char* locale; // LC_ALL
+    bool passes;
+};
+
+class WineNameTest : public WineTest, public ::testing::WithParamInterface<WineNameCase> {};
+
+// Names that would reach the program as another file, or as none, start
+// nothing: wine is never run.
+TEST_P(WineNameTest, OnlyANameThatArrivesUnchangedIsHandedToWine)
+{
+    const WineNameCase& c = GetParam();
+    const std::string bin = temp.dir("bin");
+    const std::string ran = temp.path() + "wine-ran";
+    script("bin/wine", "echo ran > '" + ran + "'\nexit 5\n");
+    setenv("PATH", (bin + ":" + m_oldPath).c_str(), 1);
+    const testsupport::EnvironmentOverride locale("LC_ALL", std::string(c.locale));
+    const std::string tool = temp.file("UT/System/ucc.exe", "MZ");
+    const std::string file = input("", c.file);
+
+    GuardedProcess process;
+    EXPECT_EQ(process.runAndWait({tool, {"compress", file}}), c.passes ? 5 : -1);
+    EXPECT_EQ(platform::isFile(ran), c.passes);
+    EXPECT_EQ(platform::winePathPassesUnchanged(file), c.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WineNameTest,
+    ::testing::Values(WineNameCase{"Plain", "Maps/DM-Deck16][.unr", "C.UTF-8", true},
+                      WineNameCase{"BlanksAndPunctuation", "My Maps/CTF-Face (v2), 'final' #1.unr", "C", true},
+                      WineNameCase{"Utf8InWindows1252", "Maps/\xC3\x9Cnreal \xE2\x82\xAC\xC5\x92.unr", "C.UTF-8", true},
+                      WineNameCase{"Utf8WhereTheLocaleIsAscii", "Maps/\xC3\x9Cnreal.unr", "C", false},
+                      WineNameCase{"Utf8OutsideWindows1252",
+                                   "Maps/\xC5\x82\xC3\xB3"
+                                   "d\xC5\xBA.unr",
+                                   "C.UTF-8", false},
+                      WineNameCase{"Latin1Bytes", "Maps/\xDCnreal.unr", "C.UTF-8", false},
+                      WineNameCase{"Backslash", "Maps/a\\b.unr", "C.UTF-8", false},
+                      WineNameCase{"BackslashInAFolder", "Maps\\Old/b.unr", "C.UTF-8", false},
+                      WineNameCase{"Colon", "Maps/c:d.unr", "C.UTF-8", false},
+                      WineNameCase{"Wildcard", "Maps/a?.unr", "C.UTF-8", false},
+                      WineNameCase{"Quote", "Maps/a\"b.unr", "C.UTF-8", false},
+                      WineNameCase{"ControlCharacter", "Maps/a\x01.unr", "C.UTF-8", false},
+                      WineNameCase{"TrailingDot", "Maps/a.unr.", "C.UTF-8", false},
+                      WineNameCase{"TrailingBlank", "Maps/a.unr ", "C.UTF-8", false},
+                      WineNameCase{"DeviceName", "Maps/nul.unr", "C.UTF-8", false},
+                      WineNameCase{"DeviceFolder", "Com1/a.unr", "C.UTF-8", false}),
+    testsupport::ByName());
+
+TEST_F(WineTest, AToolPathThatWineCannotTakeStartsNothing)
+{
+    const std::string bin = temp.dir("bin");
+    const std::string ran = temp.path() + "wine-ran";
+    script("bin/wine", "echo ran > '" + ran + "'\nexit 0\n");
+    setenv("PATH", (bin + ":" + m_oldPath).c_str(), 1);
+    const std::string tool = temp.file("U\\T/System/ucc.exe", "MZ");
+    GuardedProcess process;
+    EXPECT_EQ(process.runAndWait({tool, {"compress", input("")}}), -1);
+    EXPECT_FALSE(platform::isFile(ran));
+}
+
+// The game's ucc.exe is a 32-bit Windows program; so is this stand-in.
+class Wine32Test : public testsupport::RealWineTest {
+protected:
+    std::string tool() { return testsupport::installStandinTool32(temp.path() + "UT/"); }
+    TempDir temp;
+};
+
+TEST_F(Wine32Test, TheToolRunsThroughWineAndReportsItsExitCode)
+{
+    const std::string ucc = tool();
+    ASSERT_TRUE(platform::runsThroughWine(ucc));
+    const std::string ok = temp.file("Maps/DM-Fun.unr", standinContent(""));
+    const std::string failing = temp.file("Maps/DM-Bad.unr", standinContent("exit=3"));
+    GuardedProcess first;
+    EXPECT_EQ(first.runAndWait({ucc, {"compress", ok}}), 0);
+    EXPECT_GT(platform::fileSizeShared(ok + ".uz").value_or(0), 0);
+    GuardedProcess second;
+    EXPECT_EQ(second.runAndWait({ucc, {"compress", failing}}), 3);
+}
+
+// In the tests' locale (C.UTF-8, code page 1252) a UTF-8 name of Windows-1252
+// letters reaches the tool as the same file; a name of Latin-1 bytes, a
+// letter beyond 1252 and a backslash would reach another file or none, so
+// they fail without running the tool and no file changes.
+TEST_F(Wine32Test, ANameReachesTheToolUnchangedOrTheToolDoesNotRun)
+{
+    const std::string ucc = tool();
+    const std::string utf8 = temp.file("Maps/\xC3\x9Cnreal \xE2\x82\xAC.unr", standinContent(""));
+    GuardedProcess process;
+    ASSERT_EQ(process.runAndWait({ucc, {"compress", utf8}}), 0);
+    EXPECT_TRUE(platform::isFile(utf8 + ".uz"));
+
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* other; // the file that Windows would read instead, or nullptr
+    };
+    for (const Case c :
+         {Case{"Latin-1", "Latin1/\xDCnreal.unr", nullptr}, Case{"beyond 1252", "Beyond/\xC5\x82.unr", "Beyond/l.unr"},
+          Case{"backslash", "Slash/a\\b.unr", "Slash/a/b.unr"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = temp.file(c.file, standinContent(""));
+        if (c.other)
+            temp.file(c.other, standinContent(""));
+        const std::string folder = file.substr(0, file.rfind('/') + 1);
+        const auto before = platform::enumerateDirectory(folder);
+        GuardedProcess run;
+        EXPECT_EQ(run.runAndWait({ucc, {"compress", file}}), -1);
+        EXPECT_FALSE(platform::isFile(file + ".uz"));
+        if (c.other) {
+            EXPECT_FALSE(platform::isFile(temp.path() + c.other + ".uz"));
+        }
+        EXPECT_EQ(platform::enumerateDirectory(folder).value_or(std::vector<platform::DirEntry>{}).size(),
+                  before.value_or(std::vector<platform::DirEntry>{}).size());
+    }
 }
 
 #endif

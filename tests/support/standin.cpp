@@ -12,14 +12,31 @@ std::string standinToolPath()
     return MOSSVANE_STANDIN_PATH;
 }
 
+std::string standin32ToolPath()
+{
+    return MOSSVANE_STANDIN32_PATH;
+}
+
+std::string installTool(const std::string& from, const std::string& dir, const std::string& relative, bool executable)
+{
+    const fs::path tool = fs::path(dir) / relative;
+    fs::create_directories(tool.parent_path());
+    fs::copy_file(from, tool, fs::copy_options::overwrite_existing);
+    const fs::perms execute = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    fs::permissions(tool, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    if (executable)
+        fs::permissions(tool, execute, fs::perm_options::add);
+    return tool.string();
+}
+
 std::string installStandinTool(const std::string& dir)
 {
-    const fs::path system = fs::path(dir) / "System";
-    fs::create_directories(system);
-    const fs::path tool = system / "ucc.exe";
-    fs::copy_file(standinToolPath(), tool, fs::copy_options::overwrite_existing);
-    fs::permissions(tool, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec, fs::perm_options::add);
-    return tool.string();
+    return installTool(standinToolPath(), dir, "System/ucc.exe");
+}
+
+std::string installStandinTool32(const std::string& dir)
+{
+    return installTool(standin32ToolPath(), dir, "System/ucc.exe");
 }
 
 std::string standinContent(const std::string& words)

@@ -16,10 +16,13 @@
 
 #include "platform/collate.h"
 
+#include "platform/posix/utf8.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace platform {
 
@@ -209,71 +212,22 @@ struct Table {
 
 constexpr Table kTable;
 
-// The Windows-1252 place of a code point beyond Latin-1, or 0.
-constexpr int codePagePlace(std::uint32_t codePoint)
-{
-    switch (codePoint) {
-    case 0x20AC: return 0x80;
-    case 0x201A: return 0x82;
-    case 0x0192: return 0x83;
-    case 0x201E: return 0x84;
-    case 0x2026: return 0x85;
-    case 0x2020: return 0x86;
-    case 0x2021: return 0x87;
-    case 0x02C6: return 0x88;
-    case 0x2030: return 0x89;
-    case 0x0160: return 0x8A;
-    case 0x2039: return 0x8B;
-    case 0x0152: return 0x8C;
-    case 0x017D: return 0x8E;
-    case 0x2018: return 0x91;
-    case 0x2019: return 0x92;
-    case 0x201C: return 0x93;
-    case 0x201D: return 0x94;
-    case 0x2022: return 0x95;
-    case 0x2013: return 0x96;
-    case 0x2014: return 0x97;
-    case 0x02DC: return 0x98;
-    case 0x2122: return 0x99;
-    case 0x0161: return 0x9A;
-    case 0x203A: return 0x9B;
-    case 0x0153: return 0x9C;
-    case 0x017E: return 0x9E;
-    case 0x0178: return 0x9F;
-    default: return 0;
-    }
-}
-
-constexpr bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
 // The id of the character at p, advancing p past it.
 inline int decode(const unsigned char*& p, const unsigned char* end)
 {
+    const std::string_view text(reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p));
+    std::size_t length = 0;
+    if (const auto code = utf8::decode(text, length)) {
+        if (*code < 0x100) {
+            p += length;
+            return int(*code);
+        }
+        if (const int place = utf8::windows1252Place(*code)) {
+            p += length;
+            return cp(place);
+        }
+    }
     const unsigned char b = *p;
-    if (b < 0x80) {
-        ++p;
-        return b;
-    }
-    if (b >= 0xC2 && b <= 0xDF && end - p >= 2 && isContinuation(p[1])) {
-        const std::uint32_t code = (std::uint32_t(b & 0x1F) << 6) | (p[1] & 0x3F);
-        if (code < 0x100) {
-            p += 2;
-            return int(code);
-        }
-        if (const int place = codePagePlace(code)) {
-            p += 2;
-            return cp(place);
-        }
-    } else if (b == 0xE2 && end - p >= 3 && isContinuation(p[1]) && isContinuation(p[2])) {
-        const std::uint32_t code = 0x2000 | (std::uint32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-        if (const int place = codePagePlace(code)) {
-            p += 3;
-            return cp(place);
-        }
-    }
     ++p;
     return kRawBase + b;
 }

@@ -1,11 +1,19 @@
 #include "platform/process.h"
 
+#include "platform/posix/utf8.h"
+
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string_view>
 
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -54,6 +62,77 @@ std::string findOnPath(std::string_view name)
     return {};
 }
 
+// The locale that wine will read from our environment, as setlocale(LC_ALL,
+// "") picks it for character handling.
+std::string localeName()
+{
+    for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value)
+            return value;
+    }
+    return "C";
+}
+
+// True when wine, started with our environment, reads names as UTF-8 and
+// gives Windows programs code page 1252: the languages for which Windows
+// uses that code page, and the C locale, which wine takes as US English.
+bool localeIsUtf8With1252()
+{
+    const std::string name = localeName();
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), locale_t{});
+    if (!locale)
+        return false; // wine would fall back to the C locale's ASCII
+    const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
+    ::freelocale(locale);
+    if (!utf8)
+        return false;
+    const std::string language = name.substr(0, name.find_first_of("_.@"));
+    static constexpr std::array<std::string_view, 25> kLanguages = {"C",  "POSIX", "en", "de", "fr", "es", "it",
+                                                                    "pt", "nl",    "da", "sv", "nb", "nn", "no",
+                                                                    "fi", "is",    "ca", "eu", "gl", "ga", "af",
+                                                                    "id", "ms",    "sw", "fo"};
+    return std::find(kLanguages.begin(), kLanguages.end(), language) != kLanguages.end();
+}
+
+// Code points that Windows-1252 holds beyond ASCII.
+bool inWindows1252(char32_t c)
+{
+    return (c >= 0xA0 && c <= 0xFF) || utf8::windows1252Place(c) != 0;
+}
+
+bool isDeviceName(std::string_view name)
+{
+    std::string base(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL" || base == "CONIN$" || base == "CONOUT$")
+        return true;
+    return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1'
+        && base[3] <= '9';
+}
+
+bool namePassesUnchanged(std::string_view name, bool beyondAscii)
+{
+    if (name == "." || name == ".." || name.back() == '.' || name.back() == ' ' || isDeviceName(name))
+        return false;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F || std::strchr("\\:*?\"<>|", c))
+                return false;
+            ++i;
+            continue;
+        }
+        const auto letter = beyondAscii ? utf8::decode(name, i) : std::nullopt;
+        if (!letter || !inWindows1252(*letter))
+            return false;
+    }
+    return true;
+}
+
 // /home/me/x.unr as Wine's Z: drive sees it: Z:\home\me\x.unr.
 std::string winePath(const std::string& path)
 {
@@ -71,12 +150,16 @@ std::vector<std::string> argumentVector(const CommandLine& command)
         return argv;
     if (isWindowsExecutable(command.program)) {
         const std::string wine = findOnPath("wine");
-        if (wine.empty())
+        if (wine.empty() || !winePathPassesUnchanged(command.program))
             return argv;
         argv.push_back(wine);
         argv.push_back(winePath(command.program));
-        for (const std::string& a : command.arguments)
-            argv.push_back(!a.empty() && a.front() == '/' ? winePath(a) : a);
+        for (const std::string& a : command.arguments) {
+            const bool isPath = !a.empty() && a.front() == '/';
+            if (isPath && !winePathPassesUnchanged(a))
+                return {};
+            argv.push_back(isPath ? winePath(a) : a);
+        }
         return argv;
     }
     argv.push_back(command.program);
@@ -95,7 +178,7 @@ int closeTheRest(posix_spawn_file_actions_t& actions)
 
 class SpawnSettings {
 public:
-    SpawnSettings()
+    explicit SpawnSettings(const std::string& workingDirectory)
     {
         m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0;
         m_ok = ::posix_spawnattr_init(&m_attr) == 0 && m_ok;
@@ -107,6 +190,8 @@ public:
         check(::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
         // Descriptors the program opened without O_CLOEXEC stay with us.
         check(closeTheRest(m_actions));
+        if (!workingDirectory.empty())
+            check(::posix_spawn_file_actions_addchdir_np(&m_actions, workingDirectory.c_str()));
         sigset_t none;
         sigemptyset(&none);
         sigset_t defaults;
@@ -166,7 +251,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSettings settings;
+    SpawnSettings settings(command.workingDirectory);
     if (!settings.ok())
         return notStarted();
     pid_t pid = 0;
@@ -232,6 +317,41 @@ bool GuardedProcess::isRunning() const
 {
     const std::lock_guard guard(m_lock);
     return m_pid != 0;
+}
+
+bool winePathPassesUnchanged(const std::string& path)
+{
+    if (path.empty() || path.front() != '/')
+        return false;
+    const bool beyondAscii = localeIsUtf8With1252();
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        rest.remove_prefix(1); // the separator
+        const std::string_view name = rest.substr(0, rest.find('/'));
+        rest.remove_prefix(name.size());
+        // An empty name (a doubled or final separator) reads alike on both sides.
+        if (!name.empty() && !namePassesUnchanged(name, beyondAscii))
+            return false;
+    }
+    return true;
+}
+
+bool runsThroughWine(const std::string& program)
+{
+    return isWindowsExecutable(program);
+}
+
+bool wineAvailable()
+{
+    return !findOnPath("wine").empty();
+}
+
+CommandLine wineStartCommand()
+{
+    const std::string wine = findOnPath("wine");
+    if (wine.empty())
+        return {};
+    return {wine, {"cmd.exe", "/c", "exit", "0"}};
 }
 
 void restoreDefaultChildSignal()

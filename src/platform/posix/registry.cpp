@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 #include "platform/atomicfile.h"
 #include "platform/inttext.h"
+#include "platform/posix/utf8.h"
 #include "platform/posix/wine_registry.h"
 
 #include <cstdint>
@@ -22,33 +23,13 @@ constexpr std::uint32_t kRegExpandSz = 2;
 // not valid UTF-8.
 void appendUtf8Char(std::u16string& out, std::string_view text, std::size_t& pos)
 {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t extra = 0;
-    char32_t cp = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        cp = lead & 0x07;
-    }
-    bool valid = extra > 0 && pos + extra < text.size();
-    for (std::size_t i = 1; valid && i <= extra; ++i) {
-        if ((byte(pos + i) & 0xC0) != 0x80)
-            valid = false;
-        else
-            cp = (cp << 6) | (byte(pos + i) & 0x3F);
-    }
-    if (!valid) {
-        out.push_back(lead);
+    const auto code = utf8::decode(text, pos);
+    if (!code) {
+        out.push_back(static_cast<unsigned char>(text[pos]));
         ++pos;
         return;
     }
-    pos += extra + 1;
+    char32_t cp = *code;
     if (cp >= 0x10000) {
         cp -= 0x10000;
         out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));

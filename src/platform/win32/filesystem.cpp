@@ -10,6 +10,11 @@ bool isFile(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool isExecutableFile(const std::string& path)
+{
+    return isFile(path);
+}
+
 bool isDirectory(const std::string& path)
 {
     const DWORD a = GetFileAttributesA(path.c_str());

@@ -33,8 +33,9 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
     PROCESS_INFORMATION created{};
     // The program is named as well as the command line, so that no other
     // program found by searching can start in its place.
-    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr, nullptr,
-                        &startup, &created)) {
+    const char* directory = command.workingDirectory.empty() ? nullptr : command.workingDirectory.c_str();
+    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
+                        directory, &startup, &created)) {
         const std::lock_guard guard(m_lock);
         m_state = State::Ended;
         return -1;
@@ -83,5 +84,26 @@ bool GuardedProcess::isRunning() const
 }
 
 void restoreDefaultChildSignal() {}
+
+// Windows runs its own programs; no wine stands between.
+bool runsThroughWine(const std::string& /*program*/)
+{
+    return false;
+}
+
+bool wineAvailable()
+{
+    return false;
+}
+
+CommandLine wineStartCommand()
+{
+    return {};
+}
+
+bool winePathPassesUnchanged(const std::string& /*path*/)
+{
+    return true;
+}
 
 } // namespace platform
