@@ -19,4 +19,34 @@ std::string commandLineText(const CommandLine& command)
     return text;
 }
 
+std::optional<int> GuardedProcess::beginRun()
+{
+    const std::lock_guard guard(m_lock);
+    if (m_state != State::NotStarted)
+        return -1; // one run per object
+    m_state = State::Running;
+    if (!m_terminated)
+        return std::nullopt;
+    // Ended before it began: nothing is started.
+    m_state = State::Ended;
+    return m_terminateCode;
+}
+
+void GuardedProcess::endRun()
+{
+    const std::lock_guard guard(m_lock);
+    m_state = State::Ended;
+}
+
+bool GuardedProcess::noteTerminate(int exitCode)
+{
+    if (m_state == State::Ended)
+        return false;
+    if (!m_terminated) {
+        m_terminated = true;
+        m_terminateCode = exitCode;
+    }
+    return true;
+}
+
 } // namespace platform

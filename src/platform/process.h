@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,14 @@ public:
 
 private:
     enum class State { NotStarted, Running, Ended };
+
+    // Bookkeeping that both halves share, each under m_lock. beginRun: the
+    // code to return at once without starting anything, or nullopt to go
+    // on. noteTerminate: false once the run has ended; otherwise the first
+    // terminate's code is kept for the run to report.
+    std::optional<int> beginRun();
+    void endRun();
+    bool noteTerminate(int exitCode);
 
     mutable std::mutex m_lock;
     State m_state = State::NotStarted;

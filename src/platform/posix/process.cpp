@@ -226,20 +226,10 @@ private:
 
 int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showWindow: no windows to hide here*/)
 {
-    {
-        const std::lock_guard guard(m_lock);
-        if (m_state != State::NotStarted)
-            return -1; // one run per object
-        m_state = State::Running;
-        if (m_terminated) {
-            // Ended before it began: nothing is started.
-            m_state = State::Ended;
-            return m_terminateCode;
-        }
-    }
+    if (const auto early = beginRun())
+        return *early;
     const auto notStarted = [this] {
-        const std::lock_guard guard(m_lock);
-        m_state = State::Ended;
+        endRun();
         return -1;
     };
 
@@ -302,12 +292,8 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
 bool GuardedProcess::terminate(int exitCode)
 {
     const std::lock_guard guard(m_lock);
-    if (m_state == State::Ended)
+    if (!noteTerminate(exitCode))
         return false;
-    if (!m_terminated) {
-        m_terminated = true;
-        m_terminateCode = exitCode;
-    }
     if (m_pid != 0)
         ::kill(-m_pid, SIGKILL);
     return true;

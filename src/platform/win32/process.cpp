@@ -14,17 +14,8 @@ static_assert(kCreationFlags == 0x230);
 
 int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWindow)
 {
-    {
-        const std::lock_guard guard(m_lock);
-        if (m_state != State::NotStarted)
-            return -1; // one run per object
-        m_state = State::Running;
-        if (m_terminated) {
-            // Ended before it began: nothing is started.
-            m_state = State::Ended;
-            return m_terminateCode;
-        }
-    }
+    if (const auto early = beginRun())
+        return *early;
     std::string text = commandLineText(command);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -36,8 +27,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
     const char* directory = command.workingDirectory.empty() ? nullptr : command.workingDirectory.c_str();
     if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
                         directory, &startup, &created)) {
-        const std::lock_guard guard(m_lock);
-        m_state = State::Ended;
+        endRun();
         return -1;
     }
     CloseHandle(created.hThread);
@@ -64,12 +54,8 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
 bool GuardedProcess::terminate(int exitCode)
 {
     const std::lock_guard guard(m_lock);
-    if (m_state == State::Ended)
+    if (!noteTerminate(exitCode))
         return false;
-    if (!m_terminated) {
-        m_terminated = true;
-        m_terminateCode = exitCode;
-    }
     // A process that has ended but is not yet waited for refuses this; it
     // keeps its own exit code.
     if (m_handle)
