@@ -3,6 +3,7 @@
 #include "support/privilege.h"
 #include "platform/userdirs.h"
 #include "support/tempdir.h"
+#include "support/wine.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -64,6 +65,9 @@ class UserConfigDirectory : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(UserConfigDirectory, FollowsTheXdgRule)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the XDG rule is the POSIX one; Windows names the folder by %APPDATA%";
+#endif
     const ConfigCase& c = GetParam();
     UserEnvironment env;
     env.set(c.xdgConfigHome, c.home);
@@ -83,6 +87,23 @@ const ConfigCase kConfigCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UserConfigDirectory, ::testing::ValuesIn(kConfigCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+#ifdef _WIN32
+TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
+{
+    const std::optional<QByteArray> appData = qEnvironmentVariableIsSet("APPDATA")
+        ? std::optional<QByteArray>(qgetenv("APPDATA"))
+        : std::nullopt;
+    qputenv("APPDATA", "C:\\Users\\me\\AppData\\Roaming");
+    EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
+    qputenv("APPDATA", "C:\\Users\\me\\AppData\\Roaming\\");
+    EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
+    qunsetenv("APPDATA");
+    EXPECT_EQ(platform::userConfigDirectory(), "");
+    if (appData)
+        qputenv("APPDATA", *appData);
+}
+#endif
+
 // A program folder as an installed program has it: nobody but root may
 // create files in it.
 void makeReadOnly(const std::string& dir)
@@ -90,9 +111,13 @@ void makeReadOnly(const std::string& dir)
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
 }
 
+#ifdef _WIN32
+#define SKIP_WHEN_RIGHTS_ARE_IGNORED() GTEST_SKIP() << testsupport::kNoUnixFileRights
+#else
 #define SKIP_WHEN_RIGHTS_ARE_IGNORED()                                                                                 \
     if (testsupport::ignoresFileRights())                                                                              \
     GTEST_SKIP() << "this process writes through folder rights (root), so no folder is read-only to it"
+#endif
 
 class SettingsLocation : public ::testing::Test {
 protected:
@@ -110,7 +135,7 @@ TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
     EXPECT_EQ(app::settingsPath(program), program + "Mossvane.ini");
 
     app::writeSettings(app::settingsPath(program), {"/games/ut/", 4});
-    EXPECT_EQ(readFile(program + "Mossvane.ini"), "[general]\nutdir=/games/ut/\nMaxThreads=4\n");
+    EXPECT_EQ(readFile(program + "Mossvane.ini"), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=4\n"));
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
 
@@ -126,7 +151,7 @@ TEST_F(SettingsLocation, ReadOnlyFolderWithoutTheFileUsesTheUserConfigFolder)
 
     // The first close creates the file and its folders, open to the user only.
     app::writeSettings(path, {"/games/ut/", 5});
-    EXPECT_EQ(readFile(xdgFile()), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
+    EXPECT_EQ(readFile(xdgFile()), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=5\n"));
     const auto rights = fs::status(m_temp.path() + "config/Mossvane").permissions() & fs::perms::all;
     EXPECT_EQ(rights, fs::perms::owner_all);
 

@@ -7,6 +7,7 @@
 #include "support/privilege.h"
 #include "support/wine_prefix.h"
 
+#include "platform/pathcase.h"
 #include "platform/selfpath.h"
 #include "support/param_name.h"
 
@@ -21,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -336,8 +338,8 @@ TEST_F(WindowTest, StartUpReadsTheSettingsAndListsTheGameDirectory)
     showWindow(*w);
     EXPECT_EQ(gamedir::UTDir, game);
     EXPECT_EQ(w->se_MaxThreads->value(), 5);
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(game));
-    EXPECT_EQ(w->directoryBrowser().currentDir(), game);
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(platform::caseForFirstListing(game)));
+    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(game));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -346,20 +348,32 @@ TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
     auto w = makeWindow();
     showWindow(*w);
     EXPECT_TRUE(gamedir::UTDir.empty());
-    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::programDirectory());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(platform::programDirectory()));
     EXPECT_EQ(w->se_MaxThreads->value(), 3);
 }
 
 // The window over a Wine prefix whose uninstall entry holds valueLine.
 class WineWindowTest : public WindowTest {
 protected:
-    void useEntry(const std::string& valueLine)
+    void SetUp() override
     {
-        prefix.writeEntry(valueLine);
-        qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+#ifdef _WIN32
+        GTEST_SKIP() << "the Windows build asks the registry, not a Wine prefix's files (see wine_run_test.cpp)";
+#endif
+        WindowTest::SetUp();
+        m_prefix.emplace();
     }
 
-    testsupport::WinePrefix prefix;
+    void useEntry(const std::string& valueLine)
+    {
+        m_prefix->writeEntry(valueLine);
+        qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->path()));
+    }
+
+    const std::string& prefixPath() const { return m_prefix->path(); }
+
+private:
+    std::optional<testsupport::WinePrefix> m_prefix;
 };
 
 TEST_F(WineWindowTest, WithoutAStoredGameDirectoryTheRegistryIsAsked)
@@ -367,7 +381,7 @@ TEST_F(WineWindowTest, WithoutAStoredGameDirectoryTheRegistryIsAsked)
     useEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
     auto w = makeWindow();
     showWindow(*w);
-    const std::string game = prefix.path() + "drive_c/UnrealTournament/";
+    const std::string game = prefixPath() + "drive_c/UnrealTournament/";
     EXPECT_EQ(gamedir::UTDir, game);
     EXPECT_EQ(w->directoryBrowser().currentDir(), game);
     EXPECT_TRUE(boxes.empty());
@@ -404,7 +418,7 @@ TEST_F(WindowTest, ClosingWritesBothSettings)
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(readFile(settingsFile), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
+    EXPECT_EQ(readFile(settingsFile), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=5\n"));
 }
 
 TEST_F(WindowTest, ExitButtonClosesTheWindow)
@@ -413,7 +427,7 @@ TEST_F(WindowTest, ExitButtonClosesTheWindow)
     showWindow(*w);
     QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(readFile(settingsFile), "[general]\nutdir=\nMaxThreads=3\n");
+    EXPECT_EQ(readFile(settingsFile), testsupport::withNativeLineEnds("[general]\nutdir=\nMaxThreads=3\n"));
 }
 
 TEST_F(WindowTest, UnwritableSettingsKeepTheWindowOpenAndTryAgain)

@@ -30,4 +30,11 @@ private:
 // The whole content of a file; empty when it cannot be read.
 std::string readFile(const std::string& path);
 
+// text with the line ends of a file that the program writes anew: "\r\n" on
+// Windows, "\n" elsewhere.
+std::string withNativeLineEnds(std::string text);
+
+// path with each "/" turned into the system's separator.
+std::string nativePath(std::string path);
+
 } // namespace testsupport
