@@ -26,8 +26,9 @@ grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "Mossvane.exe is no 64-bi
 grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "Mossvane.exe is no GUI program"
 # API sets and the DLLs that Wine, as Windows, provides; a compiler's or Qt's
 # DLL would have to ship beside the program.
-windows_dlls=$(ls /usr/lib/x86_64-linux-gnu/wine/x86_64-windows/ 2>/dev/null | tr 'A-Z' 'a-z')
-[ -n "$windows_dlls" ] || fail "Wine's DLLs are not in /usr/lib/x86_64-linux-gnu/wine (scripts/deps --windows)"
+wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
+[ -d "$wine_dlls" ] || fail "Wine's DLLs are not in $wine_dlls (scripts/deps --windows installs them)"
+windows_dlls=$(ls "$wine_dlls" | tr 'A-Z' 'a-z')
 while read -r dll; do
   lower=$(tr 'A-Z' 'a-z' <<<"$dll")
   case $lower in api-ms-win-*) continue ;; esac
