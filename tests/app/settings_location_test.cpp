@@ -135,7 +135,8 @@ TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
     EXPECT_EQ(app::settingsPath(program), program + "Mossvane.ini");
 
     app::writeSettings(app::settingsPath(program), {"/games/ut/", 4});
-    EXPECT_EQ(readFile(program + "Mossvane.ini"), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=4\n"));
+    EXPECT_EQ(readFile(program + "Mossvane.ini"),
+              testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=4\n"));
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
 

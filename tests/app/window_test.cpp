@@ -9,6 +9,7 @@
 
 #include "platform/pathcase.h"
 #include "platform/selfpath.h"
+#include "support/environment.h"
 #include "support/param_name.h"
 
 #include <QAction>
@@ -345,6 +346,10 @@ TEST_F(WindowTest, StartUpReadsTheSettingsAndListsTheGameDirectory)
 
 TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
 {
+#ifdef _WIN32
+    if (testsupport::environment("MOSSVANE_TEST_WINEPREFIX"))
+        GTEST_SKIP() << "the registry of the prepared prefix names the game (wine_run_test.cpp starts from it)";
+#endif
     auto w = makeWindow();
     showWindow(*w);
     EXPECT_TRUE(gamedir::UTDir.empty());
@@ -370,7 +375,10 @@ protected:
         qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->path()));
     }
 
-    const std::string& prefixPath() const { return m_prefix->path(); }
+    const std::string& prefixPath() const
+    {
+        return m_prefix->path();
+    }
 
 private:
     std::optional<testsupport::WinePrefix> m_prefix;
@@ -425,9 +433,12 @@ TEST_F(WindowTest, ExitButtonClosesTheWindow)
 {
     auto w = makeWindow();
     showWindow(*w);
+    // The game directory is the registry's, where it names one.
+    const std::string utdir = gamedir::UTDir;
     QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(readFile(settingsFile), testsupport::withNativeLineEnds("[general]\nutdir=\nMaxThreads=3\n"));
+    EXPECT_EQ(readFile(settingsFile),
+              testsupport::withNativeLineEnds("[general]\nutdir=" + utdir + "\nMaxThreads=3\n"));
 }
 
 TEST_F(WindowTest, UnwritableSettingsKeepTheWindowOpenAndTryAgain)

@@ -77,7 +77,8 @@ TEST_F(WineRunTest, AListFromTheRegistrysGameRunsToDoneWithOneJobCancelled)
     ASSERT_EQ(gamedir::UTDir, "C:\\Games\\Unreal Tournament\\") << "from the uninstall entry";
     EXPECT_EQ(w->directoryBrowser().currentDir(), "c:\\games\\unreal tournament\\") << "listed in lower case";
     testsupport::installStandinTool(gamedir::UTDir);
-    ASSERT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"), "C:\\Games\\Unreal Tournament\\System\\UCC.EXE");
+    ASSERT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"),
+              "C:\\Games\\Unreal Tournament\\system\\ucc.exe");
 
     // The files of a run, in the list's order; the hanging one is cancelled.
     const std::string maps = temp.dir("Maps");

@@ -64,7 +64,7 @@ QByteArray icoFile()
         ico.append(static_cast<char>(side));
         ico.append('\0'); // no palette
         ico.append('\0');
-        put16(1); // colour planes
+        put16(1);  // colour planes
         put16(32); // bits per pixel
         put32(png.size());
         put32(offset);
