@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
@@ -641,11 +642,12 @@ namespace {
 
 // The dropped file's path as the file system's bytes. On Linux they are taken
 // from the URL's percent-encoding: decoding the URL to text first would turn
-// a name that is not valid UTF-8 into replacement characters.
+// a name that is not valid UTF-8 into replacement characters. On Windows the
+// shell hands over paths with backslashes, and so does this.
 std::string droppedPath(const QUrl& url)
 {
 #ifdef Q_OS_WIN
-    return toBytes(url.toLocalFile());
+    return toBytes(QDir::toNativeSeparators(url.toLocalFile()));
 #else
     if (!url.host().isEmpty())
         return toBytes(url.toLocalFile());

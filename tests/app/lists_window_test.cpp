@@ -18,6 +18,8 @@
 
 namespace {
 
+using testsupport::nativePath;
+
 class ListsWindowTest : public ShownWindowTest {
 protected:
     void clickEntry(const QString& caption, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -78,6 +80,9 @@ TEST_F(ListsWindowTest, DropStopsAtTheFirstFileThatCannotBeOpened)
 
 TEST_F(ListsWindowTest, ADroppedNameThatIsNotUtf8ArrivesAsItsBytes)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "a name dropped on Windows is Unicode, which the program turns into ANSI bytes";
+#endif
     const std::string file = temp.file("Map\xff\xfe.unr", "x");
     // As a file manager offers it: the name's bytes percent-encoded.
     const QByteArray encoded = QUrl::fromLocalFile(q(temp.path())).toEncoded() + "Map%FF%FE.unr";
@@ -198,12 +203,12 @@ TEST_F(ListsWindowTest, BrowsingByMouseAndKeyboard)
 
     QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
                        w->lv_FileExplorer->visualRect(entry("[Maps [old]]")).center());
-    EXPECT_EQ(w->directoryBrowser().currentDir(), dir + "Maps [old]/");
+    EXPECT_EQ(w->directoryBrowser().currentDir(), nativePath(dir + "Maps [old]/"));
     EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "DM-Old.unr"}));
 
     QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
                        w->lv_FileExplorer->visualRect(entry("DM-Old.unr")).center());
-    EXPECT_EQ(captions(), (std::vector<std::string>{dir + "Maps [old]/DM-Old.unr"}));
+    EXPECT_EQ(captions(), (std::vector<std::string>{nativePath(dir + "Maps [old]/DM-Old.unr")}));
 
     w->lv_FileExplorer->setFocus();
     QTest::keyClick(w->lv_FileExplorer, Qt::Key_Backspace);
@@ -213,8 +218,8 @@ TEST_F(ListsWindowTest, BrowsingByMouseAndKeyboard)
 TEST_F(ListsWindowTest, OnlyAMouseClickChangesAddFiles)
 {
     const std::string dir = temp.dir("ut");
-    const std::string a = temp.file("ut/a.unr", "x");
-    const std::string b = temp.file("ut/b.unr", "x");
+    const std::string a = nativePath(temp.file("ut/a.unr", "x"));
+    const std::string b = nativePath(temp.file("ut/b.unr", "x"));
     list(dir);
     EXPECT_FALSE(w->btn_AddFile->isEnabled());
 
@@ -260,7 +265,7 @@ TEST_F(ListsWindowTest, DoubleClickLeavesAddFilesAsItWas)
     send(QEvent::MouseButtonPress);
     send(QEvent::MouseButtonDblClick);
     send(QEvent::MouseButtonRelease);
-    EXPECT_EQ(w->directoryBrowser().currentDir(), dir + "Maps/");
+    EXPECT_EQ(w->directoryBrowser().currentDir(), nativePath(dir + "Maps/"));
     EXPECT_TRUE(w->btn_AddFile->isEnabled());
 
     // The next single click counts again.
@@ -271,7 +276,7 @@ TEST_F(ListsWindowTest, DoubleClickLeavesAddFilesAsItWas)
 TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
 {
     const std::string dir = temp.dir("ut");
-    const std::string a = temp.file("ut/a.unr", "x");
+    const std::string a = nativePath(temp.file("ut/a.unr", "x"));
     temp.file("ut/b.unr", "x");
     temp.file("ut/c.unr", "x");
     list(dir);
@@ -284,6 +289,9 @@ TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
 
 TEST_F(ListsWindowTest, DriveBoxListsTheRootWithoutParentEntry)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Unix root; Windows has one per drive";
+#endif
     // "//" is the root as a confirmed game directory stores it.
     for (const char* root : {"/", "//"}) {
         list(root);

@@ -5,9 +5,12 @@
 #include "platform/userdirs.h"
 #include "support/tempdir.h"
 
+#include <QByteArray>
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -26,6 +29,9 @@ class UserConfigDirectory : public ::testing::TestWithParam<ConfigCase> {};
 
 TEST_P(UserConfigDirectory, FollowsTheXdgRule)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the XDG rule is the POSIX one; Windows names the folder by %APPDATA%";
+#endif
     const ConfigCase& c = GetParam();
     UserEnvironment env;
     env.set(c.xdgConfigHome, c.home);
@@ -45,13 +51,31 @@ const ConfigCase kConfigCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, UserConfigDirectory, ::testing::ValuesIn(kConfigCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
+#ifdef _WIN32
+TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
+{
+    const std::optional<QByteArray> appData = qEnvironmentVariableIsSet("APPDATA")
+        ? std::optional<QByteArray>(qgetenv("APPDATA"))
+        : std::nullopt;
+    qputenv("APPDATA", "C:\\Users\\me\\AppData\\Roaming");
+    EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
+    qputenv("APPDATA", "C:\\Users\\me\\AppData\\Roaming\\");
+    EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
+    qunsetenv("APPDATA");
+    EXPECT_EQ(platform::userConfigDirectory(), "");
+    if (appData)
+        qputenv("APPDATA", *appData);
+}
+#endif
+
 TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
 {
     const std::string program = m_temp.dir("portable");
     EXPECT_EQ(config::settingsPath(program), program + "Mossvane.ini");
 
     config::writeSettings(config::settingsPath(program), {"/games/ut/", 4});
-    EXPECT_EQ(readFile(program + "Mossvane.ini"), "[general]\nutdir=/games/ut/\nMaxThreads=4\n");
+    EXPECT_EQ(readFile(program + "Mossvane.ini"),
+              testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=4\n"));
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
 }
 

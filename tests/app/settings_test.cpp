@@ -70,10 +70,10 @@ TEST(SettingsWrite, NewFileHoldsExactlyTheSectionAndTwoKeys)
     testsupport::TempDir temp;
     const std::string path = temp.path() + "Mossvane.ini";
     config::writeSettings(path, {"/games/ut/", 3});
-    EXPECT_EQ(readFile(path), "[general]\nutdir=/games/ut/\nMaxThreads=3\n");
+    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=3\n"));
 
     config::writeSettings(path, {"", 5});
-    EXPECT_EQ(readFile(path), "[general]\nutdir=\nMaxThreads=5\n");
+    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=\nMaxThreads=5\n"));
 }
 
 TEST(SettingsWrite, ExistingFileKeepsEverythingElse)

@@ -24,6 +24,8 @@
 // selected, and selections of lists without the focus.
 namespace {
 
+using testsupport::nativePath;
+
 class WindowRulesTest : public ShownWindowTest {
 protected:
     void enterFolder(const QString& caption)
@@ -91,7 +93,7 @@ TEST_F(WindowRulesTest, ChoosingTheDriveShownDoesNothing)
     QTest::keyClick(w->dcb_Drive, Qt::Key_Down);
     ASSERT_EQ(w->directoryBrowser().currentDir(), two);
     enterFolder("[Maps]");
-    ASSERT_EQ(w->directoryBrowser().currentDir(), two + "Maps/");
+    ASSERT_EQ(w->directoryBrowser().currentDir(), nativePath(two + "Maps/"));
 
     // Picking the drive that the box shows neither goes to its root nor
     // lists the folder again.
@@ -102,8 +104,8 @@ TEST_F(WindowRulesTest, ChoosingTheDriveShownDoesNothing)
     const QModelIndex shown = popup->model()->index(1, 0);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, popup->visualRect(shown).center());
     EXPECT_FALSE(popup->window()->isVisible());
-    EXPECT_EQ(w->directoryBrowser().currentDir(), two + "Maps/");
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(two + "Maps/"));
+    EXPECT_EQ(w->directoryBrowser().currentDir(), nativePath(two + "Maps/"));
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(nativePath(two + "Maps/")));
     EXPECT_EQ(listings.count(), 0);
 }
 
@@ -112,8 +114,8 @@ TEST_F(WindowRulesTest, ChoosingTheDriveShownDoesNothing)
 TEST_F(WindowRulesTest, ListShortcutsActOnlyWhileTheirListHasTheFocus)
 {
     const std::string dir = temp.dir("maps");
-    const std::string a = temp.file("maps/a.unr", "x");
-    const std::string b = temp.file("maps/b.unr", "x");
+    const std::string a = nativePath(temp.file("maps/a.unr", "x"));
+    const std::string b = nativePath(temp.file("maps/b.unr", "x"));
     drop({a, b});
     listFolder(dir);
     temp.file("maps/c.unr", "x"); // shown only after a refresh
@@ -152,7 +154,7 @@ TEST_F(WindowRulesTest, ADroppedPathLongerThan79CharactersArrivesWhole)
     std::string folder = "a-folder-with-a-rather-long-name-";
     while (temp.path().size() + folder.size() < 100)
         folder += "x";
-    const std::string file = temp.file(folder + "/DM-Longest-Map-Name.unr", "12345");
+    const std::string file = nativePath(temp.file(folder + "/DM-Longest-Map-Name.unr", "12345"));
     ASSERT_GT(file.size(), 100u);
     drop({file});
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
@@ -216,7 +218,7 @@ TEST_F(WindowRulesTest, AListKeepsItsSelectionVisibleWithoutTheFocus)
     showWindow(*w);
 
     const std::string dir = temp.dir("maps");
-    const std::string a = temp.file("maps/a.unr", "x");
+    const std::string a = nativePath(temp.file("maps/a.unr", "x"));
     drop({a});
     listFolder(dir);
 

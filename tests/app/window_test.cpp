@@ -7,7 +7,9 @@
 #include "support/privilege.h"
 #include "support/wine_prefix.h"
 
+#include "platform/pathcase.h"
 #include "platform/selfpath.h"
+#include "support/environment.h"
 #include "support/param_name.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -382,30 +385,49 @@ TEST_F(WindowTest, StartUpReadsTheSettingsAndListsTheGameDirectory)
     showWindow(*w);
     EXPECT_EQ(gamedir::UTDir, game);
     EXPECT_EQ(w->se_MaxThreads->value(), 5);
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(game));
-    EXPECT_EQ(w->directoryBrowser().currentDir(), game);
+    EXPECT_EQ(w->lbl_CurrenDir->text(), q(platform::caseForFirstListing(game)));
+    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(game));
     EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
 {
+#ifdef _WIN32
+    if (testsupport::environment("MOSSVANE_TEST_WINEPREFIX"))
+        GTEST_SKIP() << "the registry of the prepared prefix names the game (wine_run_test.cpp starts from it)";
+#endif
     auto w = makeWindow();
     showWindow(*w);
     EXPECT_TRUE(gamedir::UTDir.empty());
-    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::programDirectory());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(platform::programDirectory()));
     EXPECT_EQ(w->se_MaxThreads->value(), 3);
 }
 
 // The window over a Wine prefix whose uninstall entry holds valueLine.
 class WineWindowTest : public WindowTest {
 protected:
-    void useEntry(const std::string& valueLine)
+    void SetUp() override
     {
-        prefix.writeEntry(valueLine);
-        qputenv("WINEPREFIX", QByteArray::fromStdString(prefix.path()));
+#ifdef _WIN32
+        GTEST_SKIP() << "the Windows build asks the registry, not a Wine prefix's files (see wine_run_test.cpp)";
+#endif
+        WindowTest::SetUp();
+        m_prefix.emplace();
     }
 
-    testsupport::WinePrefix prefix;
+    void useEntry(const std::string& valueLine)
+    {
+        m_prefix->writeEntry(valueLine);
+        qputenv("WINEPREFIX", QByteArray::fromStdString(m_prefix->path()));
+    }
+
+    const std::string& prefixPath() const
+    {
+        return m_prefix->path();
+    }
+
+private:
+    std::optional<testsupport::WinePrefix> m_prefix;
 };
 
 TEST_F(WineWindowTest, WithoutAStoredGameDirectoryTheRegistryIsAsked)
@@ -413,7 +435,7 @@ TEST_F(WineWindowTest, WithoutAStoredGameDirectoryTheRegistryIsAsked)
     useEntry("\"UninstallString\"=\"C:\\\\UnrealTournament\\\\System\\\\Setup.exe\"\n");
     auto w = makeWindow();
     showWindow(*w);
-    const std::string game = prefix.path() + "drive_c/UnrealTournament/";
+    const std::string game = prefixPath() + "drive_c/UnrealTournament/";
     EXPECT_EQ(gamedir::UTDir, game);
     EXPECT_EQ(w->directoryBrowser().currentDir(), game);
     EXPECT_TRUE(boxes.empty());
@@ -450,16 +472,19 @@ TEST_F(WindowTest, ClosingWritesBothSettings)
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     EXPECT_TRUE(w->close());
-    EXPECT_EQ(readFile(settingsFile), "[general]\nutdir=/games/ut/\nMaxThreads=5\n");
+    EXPECT_EQ(readFile(settingsFile), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=5\n"));
 }
 
 TEST_F(WindowTest, ExitButtonClosesTheWindow)
 {
     auto w = makeWindow();
     showWindow(*w);
+    // The game directory is the registry's, where it names one.
+    const std::string utdir = gamedir::UTDir;
     QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(readFile(settingsFile), "[general]\nutdir=\nMaxThreads=3\n");
+    EXPECT_EQ(readFile(settingsFile),
+              testsupport::withNativeLineEnds("[general]\nutdir=" + utdir + "\nMaxThreads=3\n"));
 }
 
 TEST_F(WindowTest, UnwritableSettingsKeepTheWindowOpenAndTryAgain)

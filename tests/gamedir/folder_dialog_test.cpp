@@ -24,9 +24,11 @@ using testsupport::TempDir;
 const QString kFound = QStringLiteral("Unreal Tournament base directory found.");
 const QString kNotFound = QStringLiteral("This is NOT the Unreal Tournament base directory.");
 
+// A folder as the dialog names it: without its last separator, and on
+// Windows with backslashes.
 QString qpath(const std::string& path)
 {
-    return QDir::cleanPath(QString::fromStdString(path));
+    return QDir::toNativeSeparators(QDir::cleanPath(QString::fromStdString(path)));
 }
 
 class FolderDialogTest : public ::testing::Test {
@@ -42,8 +44,8 @@ protected:
     }
     void TearDown() override { gamedir::UTDir = m_saved; }
 
-    std::string gameDir() const { return m_fixtures.path() + "deep/er/game/"; }
-    std::string otherDir() const { return m_fixtures.path() + "other/"; }
+    std::string gameDir() const { return testsupport::nativePath(m_fixtures.path() + "deep/er/game/"); }
+    std::string otherDir() const { return testsupport::nativePath(m_fixtures.path() + "other/"); }
 
     // Clicks "UT location" as the window does; act runs while the dialog is
     // modal and ends it. A dialog still open afterwards is cancelled so that a

@@ -131,13 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProfileReadInt,
 // --- Writing -----------------------------------------------------------------
 
 // A file the writer creates gets the system's line ends.
-std::string newFile(std::string text)
+std::string newFile(const std::string& text)
 {
-#ifdef _WIN32
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
-        text.replace(at, 1, "\r\n");
-#endif
-    return text;
+    return testsupport::withNativeLineEnds(text);
 }
 
 TEST(ProfileWrite, NewFileHoldsExactlyTheSectionAndTheKeysInWriteOrder)

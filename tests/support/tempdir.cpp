@@ -79,4 +79,21 @@ std::vector<std::string> namesIn(const std::string& dir)
     return names;
 }
 
+std::string withNativeLineEnds(std::string text)
+{
+#ifdef _WIN32
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+        text.replace(at, 1, "\r\n");
+#endif
+    return text;
+}
+
+std::string nativePath(std::string path)
+{
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+    return path;
+}
+
 } // namespace testsupport

@@ -34,4 +34,11 @@ std::string readFile(const std::string& path);
 // The names of the entries of a folder, sorted.
 std::vector<std::string> namesIn(const std::string& dir);
 
+// text with the line ends of a file that the program writes anew: "\r\n" on
+// Windows, "\n" elsewhere.
+std::string withNativeLineEnds(std::string text);
+
+// path with each "/" turned into the system's separator.
+std::string nativePath(std::string path);
+
 } // namespace testsupport
