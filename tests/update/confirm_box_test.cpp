@@ -185,6 +185,14 @@ QByteArray repeated(const char* piece, int times)
     return bytes;
 }
 
+// The reply's bytes are text in the system's 8-bit code page: UTF-8 here,
+// Windows-1252 on Windows, where U+202E's three bytes are three letters.
+#ifdef _WIN32
+constexpr const char* kShownOverride = "'1\u00E2\u20AC\u00AE2<U+0001>' is not a valid integer value.";
+#else
+constexpr const char* kShownOverride = "'1<U+202E>2<U+0001>' is not a valid integer value.";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Box, ServerTextInABox,
     testing::Values(ServerTextCase{"ShortWords", repeated("ab ", 20000), "'ab ab ab",
@@ -193,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerTextCase{"DirectionOverride",
                                    "1\xE2\x80\xAE"
                                    "2\x01",
-                                   "'1<U+202E>2<U+0001>' is not a valid integer value.",
-                                   "'1<U+202E>2<U+0001>' is not a valid integer value."},
+                                   kShownOverride, kShownOverride},
                     ServerTextCase{"LeadingZeros", repeated("0", 60000) + "102", "Version 000",
                                    "102 of Mossvane is out.\r\nYou are currently using version 101.\r\n"
                                    "Do you want to go to the homepage to download the latest version ?"}),
