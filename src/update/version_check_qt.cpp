@@ -25,7 +25,17 @@ VersionCheckQt::VersionCheckQt(QObject* parent, int ownVersion, Ask ask, Open op
     // floods us cannot make the reply grow past what the check keeps.
     m_socket->setReadBufferSize(static_cast<qint64>(kMaxReply));
 
-    connect(m_timer, &QTimer::timeout, this, [this] { run([this] { m_check.tmr_VerCheckTimer(); }); });
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        // The system's timer may still come a millisecond early by our own
+        // clock (so it does under Wine); the question never does.
+        const qint64 left = m_intervalMs - m_sinceCreation.elapsed();
+        if (left > 0) {
+            m_timer->start(static_cast<int>(left));
+            return;
+        }
+        m_timer->setInterval(m_intervalMs);
+        run([this] { m_check.tmr_VerCheckTimer(); });
+    });
     connect(m_socket, &QTcpSocket::connected, this, [this] {
         m_connected = true;
         run([this] { m_check.cs_VerCheckConnect(); });
@@ -40,7 +50,9 @@ VersionCheckQt::VersionCheckQt(QObject* parent, int ownVersion, Ask ask, Open op
     m_timer->setSingleShot(true);
     // A coarse timer may fire up to 5 % early; the first question must not.
     m_timer->setTimerType(Qt::PreciseTimer);
-    m_timer->setInterval(options.intervalMs);
+    m_intervalMs = options.intervalMs;
+    m_timer->setInterval(m_intervalMs);
+    m_sinceCreation.start();
     m_timer->start();
 }
 

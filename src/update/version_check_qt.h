@@ -3,6 +3,7 @@
 #include "update/version_check.h"
 
 #include <QAbstractSocket>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -62,6 +63,8 @@ private:
     Open m_open;
     Fail m_fail;
     QTimer* m_timer = nullptr;
+    QElapsedTimer m_sinceCreation;
+    int m_intervalMs = 0;
     QTcpSocket* m_socket = nullptr;
     bool m_connected = false;
     VersionCheck m_check;

@@ -75,8 +75,12 @@ TEST(VersionCheckQt, TheFirstQuestionIsNeverAskedBeforeFiveSeconds)
             update::VersionCheckOptions{update::kUpdatePort,
                                         5000,
                                         {"update.mossvane.invalid", "update2.mossvane.invalid"}}));
-        QObject::connect(checks.back()->timer(), &QTimer::timeout,
-                         [clock, &firedAfter] { firedAfter.push_back(clock->elapsed()); });
+        // The moment the check leaves its wait is the first question.
+        const update::VersionCheckQt* check = checks.back().get();
+        QObject::connect(check->timer(), &QTimer::timeout, [clock, check, &firedAfter] {
+            if (check->check().state() != update::VersionCheck::State::Waiting)
+                firedAfter.push_back(clock->elapsed());
+        });
         if (checks.size() == kChecks)
             next.stop();
     });
