@@ -73,22 +73,35 @@ protected:
         return dir;
     }
 
-    // Starts a run of one job whose tool never ends, and waits for the tool.
+    // Starts a run of one job whose tool never ends, and waits until its
+    // process exists.
     void startHangingRun(Tfrm_UZ_main& w)
     {
         installGame();
         const std::string file = temp.file("Hang/hang.unr", testsupport::standinContent("hang"));
-        const std::string log = temp.path() + "standin.log";
-        qputenv("MOSSVANE_STANDIN_LOG", QByteArray::fromStdString(log));
         w.AddJobFile(file);
         QTest::mouseClick(w.btn_Comprez, Qt::LeftButton);
         ASSERT_TRUE(w.isRunning());
-        // A cancel reaches only a tool that has started.
-        QDeadlineTimer deadline(10000);
-        while (testsupport::readFile(log).empty() && !deadline.hasExpired())
-            QTest::qWait(5);
-        qunsetenv("MOSSVANE_STANDIN_LOG");
-        ASSERT_FALSE(deadline.hasExpired()) << "the tool did not start";
+        // Other rows of the list run too; this one never ends.
+        std::shared_ptr<jobs::TCompressThread> worker;
+        for (const auto& slot : w.jobsController().SlotThreads) {
+            if (slot && slot->FFileName == file)
+                worker = slot;
+        }
+        ASSERT_TRUE(worker);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return worker->FProcessHandle.isRunning(); }, 10000))
+            << "the tool did not start";
+    }
+
+    // Cancels every job of the window's run and lets the run end, so that no
+    // tool outlives the test.
+    static void cancelEveryJob(Tfrm_UZ_main& w)
+    {
+        for (const auto& worker : w.jobsController().SlotThreads) {
+            if (worker)
+                worker->cancel();
+        }
+        EXPECT_TRUE(waitForIdle(w, 5000));
     }
 
     // Lets the event loop run the completions until the run has ended.

@@ -37,13 +37,8 @@ protected:
 
     void TearDown() override
     {
-        if (w) {
-            for (const auto& worker : w->jobsController().SlotThreads) {
-                if (worker)
-                    worker->cancel();
-            }
-            waitForIdle(*w, 5000);
-        }
+        if (w)
+            cancelEveryJob(*w);
         w.reset();
         qunsetenv("MOSSVANE_STANDIN_LOG");
         WindowTest::TearDown();
