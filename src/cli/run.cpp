@@ -175,6 +175,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
     }
     view.clearProgress();
+    // What the run told once it was under way, such as a wine that did not start.
+    if (!view.errorText().empty())
+        view.report(view.errorText());
     printSummary(view.tally(), view);
 
     if (stopped)

@@ -1,7 +1,10 @@
 #include "jobs/compress_thread.h"
 
 #include "jobs/completion_bridge.h"
+#include "platform/filesystem.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +14,26 @@ platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const s
 {
     return {tool.path, {"compress", fileName}, tool.workingDirectory};
 }
+
+std::string compressedFileName(const std::string& fileName)
+{
+    return fileName + ".uz";
+}
+
+namespace {
+
+// Wine looks a name up without regard to letter case when no file has it
+// exactly: the tool would then write into the file whose name differs only
+// in case, which belongs to another package.
+bool wineWouldWriteElsewhere(const std::string& output)
+{
+    const std::string name = platform::fileNameOf(output);
+    const std::string dir = output.substr(0, output.size() - name.size());
+    const auto found = platform::findChildIgnoringCase(dir, name);
+    return found && *found != output;
+}
+
+} // namespace
 
 void runInBackground(platform::CommandLine command, std::function<void()> done,
                      std::shared_ptr<CompletionBridge> bridge)
@@ -24,6 +47,48 @@ void runInBackground(platform::CommandLine command, std::function<void()> done,
     } catch (const std::system_error&) {
         bridge->post(std::move(done));
     }
+}
+
+struct Deadline::Shared {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool disarmed = false;
+};
+
+Deadline::Deadline(std::shared_ptr<Shared> shared) : m_shared(std::move(shared)) {}
+
+Deadline::~Deadline()
+{
+    disarm();
+}
+
+std::shared_ptr<Deadline> Deadline::start(std::chrono::milliseconds limit, std::function<void()> expired,
+                                          std::shared_ptr<CompletionBridge> bridge)
+{
+    auto shared = std::make_shared<Shared>();
+    std::shared_ptr<Deadline> deadline(new Deadline(shared));
+    const auto until = std::chrono::steady_clock::now() + limit;
+    try {
+        std::thread([shared, until, expired, bridge] {
+            std::unique_lock guard(shared->lock);
+            if (shared->changed.wait_until(guard, until, [&] { return shared->disarmed; }))
+                return;
+            guard.unlock();
+            bridge->post(expired);
+        }).detach();
+    } catch (const std::system_error&) {
+        bridge->post(std::move(expired)); // nothing can keep the time: it is up at once
+    }
+    return deadline;
+}
+
+void Deadline::disarm()
+{
+    {
+        const std::lock_guard guard(m_shared->lock);
+        m_shared->disarmed = true;
+    }
+    m_shared->changed.notify_all();
 }
 
 TCompressThread::TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
@@ -62,6 +127,10 @@ void TCompressThread::Execute()
 
 void TCompressThread::Compress()
 {
+    if (platform::runsThroughWine(m_tool.path) && wineWouldWriteElsewhere(compressedFileName(FFileName))) {
+        FExitCode = -1; // as if the tool could not start: nothing runs, nothing is touched
+        return;
+    }
     FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName), platform::kHideWindow);
 }
 

@@ -3,6 +3,7 @@
 #include "gamedir/game_directory.h"
 #include "platform/process.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,10 +18,32 @@ class CompletionBridge;
 // is passed.
 platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName);
 
+// The file that the tool leaves for fileName: its full name with ".uz".
+std::string compressedFileName(const std::string& fileName);
+
 // Runs the command on a thread of its own, which nothing ends, and hands done
 // to the window thread through the bridge once it has ended.
 void runInBackground(platform::CommandLine command, std::function<void()> done,
                      std::shared_ptr<CompletionBridge> bridge);
+
+// A time limit that runs expired on the window thread, through the bridge,
+// once limit has passed, unless it was disarmed first. Its thread ends at
+// whichever comes first; dropping the last handle disarms it.
+class Deadline final {
+public:
+    static std::shared_ptr<Deadline> start(std::chrono::milliseconds limit, std::function<void()> expired,
+                                           std::shared_ptr<CompletionBridge> bridge);
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+    void disarm();
+
+private:
+    struct Shared;
+    explicit Deadline(std::shared_ptr<Shared> shared);
+    const std::shared_ptr<Shared> m_shared;
+};
 
 // The worker of one job: on a thread of its own it runs the game's tool for
 // one file, waits for its end and keeps the exit code; then it hands its
@@ -51,6 +74,10 @@ public:
 
     // Ends the tool with exit code 1 when it is running; otherwise nothing.
     bool cancel();
+
+    // True when the job started the tool: only then can the job have written
+    // or half-written the output.
+    bool toolStarted() const { return FProcessHandle.started(); }
 
     void Compress();
     int RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow);

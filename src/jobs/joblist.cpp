@@ -19,21 +19,54 @@ bool captionLess(const JobRow& a, const JobRow& b)
 
 } // namespace
 
+std::string JobList::keyOf(const std::string& path)
+{
+    return platform::kNamesIgnoreCase ? platform::caseFoldKey(path) : path;
+}
+
+std::optional<JobList::FileId> JobList::fileIdOf(const std::string& path)
+{
+    if (platform::kNamesIgnoreCase)
+        return std::nullopt;
+    const auto stamp = platform::fileStamp(path);
+    if (!stamp)
+        return std::nullopt;
+    return FileId{stamp->device, stamp->file};
+}
+
+const std::string* JobList::listedKey(const std::string& path) const
+{
+    if (const auto hit = m_index.find(keyOf(path)); hit != m_index.end())
+        return &hit->first;
+    if (m_files.empty())
+        return nullptr;
+    if (const auto file = fileIdOf(path)) {
+        if (const auto hit = m_files.find(*file); hit != m_files.end())
+            return &hit->second;
+    }
+    return nullptr;
+}
+
 JobList::AddResult JobList::addFiles(const std::vector<std::string>& paths)
 {
     AddResult result;
     std::vector<JobRow> batch;
     for (std::size_t i = 0; i < paths.size(); ++i) {
         const std::string& path = paths[i];
-        std::string key = platform::caseFoldKey(path);
+        std::string key = keyOf(path);
         if (m_index.contains(key))
+            continue;
+        const std::optional<FileId> file = fileIdOf(path);
+        if (file && m_files.contains(*file))
             continue;
         const auto size = platform::fileSizeShared(path);
         if (!size) {
             result.failedAt = i;
             break;
         }
-        m_index.emplace(std::move(key), path);
+        if (file)
+            m_files.emplace(*file, key);
+        m_index.emplace(std::move(key), Listed{path, file});
         batch.push_back(JobRow{path, std::to_string(*size), {}, {}});
     }
     if (batch.empty())
@@ -69,7 +102,12 @@ void JobList::removeRows(std::vector<std::size_t> positions)
     std::size_t kept = 0;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (doomed[i]) {
-            m_index.erase(platform::caseFoldKey(m_rows[i].caption));
+            const auto listed = m_index.find(keyOf(m_rows[i].caption));
+            if (listed != m_index.end()) {
+                if (listed->second.file)
+                    m_files.erase(*listed->second.file);
+                m_index.erase(listed);
+            }
         } else {
             if (kept != i)
                 m_rows[kept] = std::move(m_rows[i]);
@@ -81,10 +119,10 @@ void JobList::removeRows(std::vector<std::size_t> positions)
 
 std::size_t JobList::find(const std::string& path) const
 {
-    const auto hit = m_index.find(platform::caseFoldKey(path));
-    if (hit == m_index.end())
+    const std::string* key = listedKey(path);
+    if (!key)
         return npos;
-    const std::string& stored = hit->second;
+    const std::string& stored = m_index.at(*key).caption;
     const auto less = [](const JobRow& row, const std::string& caption) {
         return platform::compareCaptions(row.caption, caption) < 0;
     };

@@ -17,13 +17,12 @@ namespace {
 using mossvane::kMainCaption;
 using mossvane::kProgramName;
 constexpr const char* kErrorCell = "[ERROR]";
-constexpr const char* kMissingToolTitle = "Error";
+constexpr const char* kErrorTitle = "Error";
 constexpr const char* kMissingToolText = "Cannot find the `ucc.exe` file. Please select the UT Base directory.";
 constexpr const char* kNoWineText
     = "Wine is needed to run the game's ucc.exe on Linux, and it cannot be found. Install wine and, for the 32-bit "
       "ucc.exe, wine32 (on Debian and Ubuntu: sudo dpkg --add-architecture i386, sudo apt update, then sudo apt "
       "install wine wine32:i386), or select a game directory that holds the Linux ucc-bin.";
-constexpr const char* kCompressedSuffix = ".uz";
 
 std::optional<std::int64_t> parseBefore(const std::string& text)
 {
@@ -32,6 +31,14 @@ std::optional<std::int64_t> parseBefore(const std::string& text)
     if (error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
     return value;
+}
+
+std::string wineStartFailedText(std::chrono::milliseconds limit)
+{
+    const auto ms = limit.count();
+    const std::string time = ms >= 1000 ? std::to_string(ms / 1000) + " seconds" : std::to_string(ms) + " ms";
+    return "Wine did not finish starting within " + time
+        + ", so no file of this run was compressed. The next run tries to start it again.";
 }
 
 } // namespace
@@ -149,12 +156,12 @@ void JobsController::StartCompression()
         return;
     const auto tool = gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {
-        m_view.showErrorBox(kMissingToolTitle, kMissingToolText);
+        m_view.showErrorBox(kErrorTitle, kMissingToolText);
         return;
     }
     const bool throughWine = platform::runsThroughWine(tool->path);
     if (throughWine && !platform::wineAvailable()) {
-        m_view.showErrorBox(kMissingToolTitle, kNoWineText);
+        m_view.showErrorBox(kErrorTitle, kNoWineText);
         return;
     }
     m_tool = *tool;
@@ -178,6 +185,9 @@ void JobsController::StartCompression()
     m_launching = true;
     m_launchEnd = m_jobs.count();
     m_nextRow = 0;
+    m_outputBefore.assign(m_launchEnd, std::nullopt);
+    ++m_run;
+    m_throughWine = throughWine;
     if (throughWine)
         startWine();
     launchWaitingRows();
@@ -188,18 +198,47 @@ void JobsController::startWine()
     // Started by a job, wine's shared server and its start-up helpers would
     // run in that job's process group, and a cancel would end them under the
     // other jobs' feet. A run that comes while wine still starts waits for
-    // the same start.
-    if (m_wineStarting)
-        return;
-    m_wineStarting = true;
-    runInBackground(
-        platform::wineStartCommand(), [this] { wineStarted(); }, m_bridge);
+    // the same start, and each run waits no longer than the limit.
+    if (!m_wineStarting) {
+        m_wineStarting = true;
+        const std::uint64_t start = ++m_wineStart;
+        runInBackground(
+            platform::wineStartCommand(), [this, start] { wineStarted(start); }, m_bridge);
+    }
+    const std::uint64_t run = m_run;
+    m_wineDeadline = Deadline::start(
+        m_wineStartLimit, [this, run] { wineStartTimedOut(run); }, m_bridge);
 }
 
-void JobsController::wineStarted()
+void JobsController::wineStarted(std::uint64_t start)
 {
+    if (start != m_wineStart)
+        return; // a start given up on; a later one is under way or done
     m_wineStarting = false;
+    m_wineDeadline.reset();
     launchWaitingRows();
+}
+
+void JobsController::wineStartTimedOut(std::uint64_t run)
+{
+    if (run != m_run || !m_launching || !m_throughWine || !m_wineStarting)
+        return;
+    // The start is left running: ended half-way it could leave its prefix
+    // broken. The next run starts wine anew.
+    m_wineStarting = false;
+    m_wineDeadline.reset();
+    m_launching = false;
+    // No job of the run has started: each fails as one whose tool cannot
+    // start, and leaves every file as it was.
+    for (; m_nextRow < m_launchEnd; ++m_nextRow) {
+        ++FinishedCount;
+        m_jobs.setAfter(m_nextRow, kErrorCell);
+        m_view.cellsChanged(m_nextRow);
+    }
+    showProgress();
+    if (RunningCount == 0)
+        finishRun();
+    m_view.showErrorBox(kErrorTitle, wineStartFailedText(m_wineStartLimit));
 }
 
 void JobsController::launchWaitingRows()
@@ -209,7 +248,7 @@ void JobsController::launchWaitingRows()
             m_launching = false;
             return;
         }
-        if (m_wineStarting)
+        if (m_throughWine && m_wineStarting)
             return; // its end goes on from here
         if (RunningCount >= m_view.jobLimit())
             return; // the next completion or a higher limit goes on from here
@@ -230,14 +269,20 @@ void JobsController::startJob(std::size_t row)
     m_view.setSlotButtonShown(number, true);
     m_view.setSlotHint(number, slotHint(path));
     SlotFiles[slot] = path;
+    // What lies at the output's place before the tool starts: a file that is
+    // still the same afterwards is not the tool's work.
+    m_outputBefore[row] = platform::fileStamp(compressedFileName(path));
     SlotThreads[slot] = TCompressThread::start(
         path, m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge);
     ++RunningCount;
 }
 
-std::string JobsController::progressCaptionFor(int percent) const
+void JobsController::showProgress()
 {
-    return std::string(kMainCaption) + "  (" + std::to_string(percent) + "% completed)";
+    const auto rows = static_cast<std::int64_t>(m_jobs.count());
+    const auto percent = static_cast<int>(roundedPercent(FinishedCount, rows));
+    m_view.setCaption(std::string(kMainCaption) + "  (" + std::to_string(percent) + "% completed)");
+    m_view.setApplicationTitle(std::string(kProgramName) + " - " + std::to_string(percent) + "%");
 }
 
 void JobsController::CompressThreadDone(TCompressThread& sender)
@@ -245,9 +290,7 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
     --RunningCount;
     ++FinishedCount;
     const auto rows = static_cast<std::int64_t>(m_jobs.count());
-    const auto percent = static_cast<int>(roundedPercent(FinishedCount, rows));
-    m_view.setCaption(progressCaptionFor(percent));
-    m_view.setApplicationTitle(std::string(kProgramName) + " - " + std::to_string(percent) + "%");
+    showProgress();
 
     const std::string& path = sender.FFileName;
     for (std::size_t slot = 0; slot < SlotFiles.size(); ++slot) {
@@ -259,19 +302,28 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 
     const std::size_t row = m_jobs.find(path);
     if (row != JobList::npos) {
-        const std::string output = path + kCompressedSuffix;
+        const std::string output = compressedFileName(path);
+        const std::optional<platform::FileStamp> earlier
+            = row < m_outputBefore.size() ? m_outputBefore[row] : std::nullopt;
+        const auto written = [&] {
+            const auto now = platform::fileStamp(output);
+            return now && now != earlier;
+        };
         if (sender.FExitCode != 0) {
             m_jobs.setAfter(row, kErrorCell);
-            if (platform::isFile(output))
+            // A job whose tool never ran leaves an earlier run's output as it was.
+            if (sender.toolStarted() && platform::isFile(output))
                 platform::deleteFile(output);
-        } else if (const auto size = platform::isFile(output) ? platform::fileSizeShared(output) : std::nullopt) {
+        } else if (const auto size = platform::isFile(output) && written() ? platform::fileSizeShared(output)
+                                                                           : std::nullopt) {
             m_jobs.setAfter(row, std::to_string(*size));
             const auto before = parseBefore(m_jobs.row(row).before);
             // An empty input has no ratio.
             if (before && *before != 0)
                 m_jobs.setRatio(row, std::to_string(roundedPercent(*size, *before)) + "%");
         } else {
-            // No output, or one that cannot be opened.
+            // No output, one that the tool did not write, or one that cannot
+            // be opened.
             m_jobs.setAfter(row, kErrorCell);
         }
         m_view.cellsChanged(row);
@@ -287,6 +339,7 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 
 void JobsController::finishRun()
 {
+    m_wineDeadline.reset();
     m_view.setCaption(std::string(kMainCaption) + (AbortRequested ? "  (aborted)" : "  (done)"));
     m_view.setApplicationTitle(kProgramName);
     m_view.showRunButtons(false);

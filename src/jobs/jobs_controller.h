@@ -3,10 +3,13 @@
 #include "jobs/compress_thread.h"
 #include "jobs/joblist.h"
 #include "jobs/jobs_view.h"
+#include "platform/filesystem.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,11 @@ public:
     // The job limit changed: a higher limit starts more jobs at once.
     void se_MaxThreadsChange();
 
+    // How long a run waits for wine to start before its jobs fail. A new
+    // prefix takes about 15 s to set up.
+    static constexpr std::chrono::milliseconds kWineStartLimit{60000};
+    void setWineStartLimit(std::chrono::milliseconds limit) { m_wineStartLimit = limit; }
+
     bool isRunning() const { return m_running; }
     // True while rows of the current run still wait for a worker.
     bool isLaunching() const { return m_launching; }
@@ -74,10 +82,12 @@ private:
     void removeRows(std::vector<std::size_t> rows);
     void launchWaitingRows();
     void startWine();
-    void wineStarted();
+    void wineStarted(std::uint64_t start);
+    void wineStartTimedOut(std::uint64_t run);
     void startJob(std::size_t row);
     void finishRun();
-    std::string progressCaptionFor(int percent) const;
+    // The percentage of rows finished, in the caption and the title.
+    void showProgress();
 
     JobsView& m_view;
     const std::shared_ptr<CompletionBridge> m_bridge;
@@ -88,7 +98,14 @@ private:
     std::size_t m_launchEnd = 0; // rows of the run, counted at its start
     std::size_t m_nextRow = 0;   // next row to give a worker
     gamedir::GameTool m_tool;    // the tool of the current run
-    bool m_wineStarting = false; // rows wait until wine has started
+    bool m_throughWine = false;  // the current run's tool runs through wine
+    bool m_wineStarting = false; // a wine start is under way; wine runs wait for it
+    std::uint64_t m_wineStart = 0; // the start under way, or the last one
+    std::uint64_t m_run = 0;       // the current run, counted
+    std::chrono::milliseconds m_wineStartLimit = kWineStartLimit;
+    std::shared_ptr<Deadline> m_wineDeadline; // the current run's wait for wine
+    // For each row of the run: the output file before its tool started.
+    std::vector<std::optional<platform::FileStamp>> m_outputBefore;
 };
 
 // The hint of a busy job button: the file's name and " - click to cancel".

@@ -15,6 +15,14 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
+// True where the file system's names ignore letter case (Windows): there a
+// path spelt in other letter case names the same file.
+#ifdef _WIN32
+inline constexpr bool kNamesIgnoreCase = true;
+#else
+inline constexpr bool kNamesIgnoreCase = false;
+#endif
+
 // True for the separator, and on Windows also for '/' and ':'.
 bool isSeparator(char c);
 
@@ -47,6 +55,25 @@ std::optional<std::int64_t> fileSizeShared(const std::string& path);
 // The time of the file's last change, in the system's own units: only for
 // comparing two files. nullopt when nothing is at path.
 std::optional<std::int64_t> modificationTime(const std::string& path);
+
+// What tells one file from another, and one state of a file from a later
+// one: the file's identity on its device (Windows: the volume's serial number
+// and the file's index), its size and the time of its last change of content
+// or attributes.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t file = 0;
+    std::int64_t size = 0;
+    std::int64_t changeTime = 0;
+
+    bool operator==(const FileStamp&) const = default;
+    // The same file, whatever its state.
+    bool sameFile(const FileStamp& other) const { return device == other.device && file == other.file; }
+};
+
+// The stamp of what path names, links followed. nullopt when nothing is
+// there or it cannot be asked.
+std::optional<FileStamp> fileStamp(const std::string& path);
 
 struct DirEntry {
     std::string name;

@@ -38,6 +38,12 @@ void GuardedProcess::endRun()
     m_state = State::Ended;
 }
 
+bool GuardedProcess::started() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_started;
+}
+
 bool GuardedProcess::noteTerminate(int exitCode)
 {
     if (m_state == State::Ended)

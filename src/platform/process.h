@@ -67,6 +67,10 @@ public:
     // True while the process exists and has not been waited for.
     bool isRunning() const;
 
+    // True once the program has been started (its process created), and
+    // from then on; false when runAndWait() started nothing.
+    bool started() const;
+
 private:
     enum class State { NotStarted, Running, Ended };
 
@@ -82,6 +86,7 @@ private:
     State m_state = State::NotStarted;
     bool m_terminated = false;
     int m_terminateCode = 0;
+    bool m_started = false;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else

@@ -53,8 +53,12 @@ TEST_F(ListsWindowTest, DroppedFilesBecomeSortedRowsOnce)
     EXPECT_EQ(w->lv_Files->model()->index(1, 1).data().toString(), "4");
     EXPECT_TRUE(w->btn_Comprez->isEnabled());
 
-    // The same file again in capitals is not listed twice.
+    // The same file again, in capitals, is not listed twice. Where names
+    // keep letter case that takes a file system that makes both one file.
     const std::string upper = temp.path() + "A.UNR";
+#ifndef _WIN32
+    std::filesystem::create_hard_link(a, upper);
+#endif
     drop({upper, b});
     EXPECT_EQ(captions(), (std::vector<std::string>{a, b}));
     EXPECT_TRUE(boxes.empty());

@@ -78,53 +78,110 @@ TEST_F(JobListTest, ManyFilesInSeveralBatchesEndSortedAndFindable)
         EXPECT_LT(digits(m_list.row(i - 1).caption), digits(m_list.row(i).caption)) << i;
 }
 
-struct CaseDuplicate {
-    const char* stored;
-    const char* again;
+// How the second path of a case comes to be.
+enum class Second {
+    Spelling,     // a path written otherwise, with no file of its own
+    SeparateFile, // a file of its own
+    HardLink,     // the same file under another name, as a case-insensitive mount shows it
+    SymbolicLink,
 };
 
-void PrintTo(const CaseDuplicate& c, std::ostream* os)
-{
-    *os << c.stored << " then " << c.again;
-}
+enum class Outcome {
+    Duplicate, // passed over: the first row keeps its caption and size
+    SecondRow,
+    CannotOpen,
+};
 
-class JobListDuplicateTest : public ::testing::TestWithParam<CaseDuplicate> {};
+struct DuplicateCase {
+    const char* name;
+    const char* stored;
+    const char* again;
+    Second second;
+    Outcome outcome;
+    bool againFirst = false; // for SecondRow: in caption order the second path comes first
+};
 
-TEST_P(JobListDuplicateTest, FirstCaptionAndSizeStay)
+class JobListDuplicateTest : public ::testing::TestWithParam<DuplicateCase> {};
+
+TEST_P(JobListDuplicateTest, APathIsListedOncePerFile)
 {
+    const DuplicateCase& c = GetParam();
     testsupport::TempDir tmp;
     JobList list;
-    const std::string first = tmp.file(GetParam().stored, "abc");
+    const std::string first = tmp.file(c.stored, "abc");
     ASSERT_EQ(list.addFiles({first}).added, 1u);
+    const std::string again = tmp.path() + c.again;
+    namespace fs = std::filesystem;
+    switch (c.second) {
+    case Second::Spelling: break;
+    case Second::SeparateFile: tmp.file(c.again, "xy"); break;
+    case Second::HardLink: fs::create_hard_link(first, again); break;
+    case Second::SymbolicLink: fs::create_symlink(first, again); break;
+    }
 
-    // The file grows, and the second spelling need not exist at all: a path
-    // already listed is passed over before anything is opened.
-    tmp.file(GetParam().stored, "abcdefgh");
-    const auto result = list.addFiles({tmp.path() + GetParam().again});
-    EXPECT_EQ(result.added, 0u);
-    EXPECT_EQ(result.failedAt, JobList::npos);
-    ASSERT_EQ(list.count(), 1u);
-    EXPECT_EQ(list.row(0).caption, first);
-    EXPECT_EQ(list.row(0).before, "3");
-    EXPECT_EQ(list.find(tmp.path() + GetParam().again), 0u);
+    // The file grows; a path already listed is passed over before anything
+    // is opened.
+    tmp.file(c.stored, "abcdefgh");
+    const auto result = list.addFiles({again});
+    switch (c.outcome) {
+    case Outcome::Duplicate:
+        EXPECT_EQ(result.added, 0u);
+        EXPECT_EQ(result.failedAt, JobList::npos);
+        EXPECT_EQ(captions(list), (std::vector<std::string>{first}));
+        EXPECT_EQ(list.row(0).before, "3");
+        EXPECT_EQ(list.find(again), 0u);
+        break;
+    case Outcome::SecondRow:
+        EXPECT_EQ(result.added, 1u);
+        EXPECT_EQ(captions(list),
+                  c.againFirst ? (std::vector<std::string>{again, first}) : (std::vector<std::string>{first, again}));
+        EXPECT_EQ(list.row(list.find(again)).caption, again);
+        EXPECT_EQ(list.row(list.find(again)).before, "2");
+        EXPECT_EQ(list.row(list.find(first)).caption, first);
+        break;
+    case Outcome::CannotOpen:
+        EXPECT_EQ(result.failedAt, 0u);
+        EXPECT_EQ(captions(list), (std::vector<std::string>{first}));
+        EXPECT_EQ(list.find(again), JobList::npos);
+        break;
+    }
 }
 
 // e acute, as the file system spells it: in the system code page on Windows,
 // in UTF-8 elsewhere.
 #ifdef _WIN32
-const CaseDuplicate kAccented{"caf\xe9.u", "CAF\xc9.U"};
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, JobListDuplicateTest,
+    ::testing::Values(DuplicateCase{"SamePath", "Map.unr", "Map.unr", Second::Spelling, Outcome::Duplicate},
+                      DuplicateCase{"Capitals", "Map.unr", "MAP.UNR", Second::Spelling, Outcome::Duplicate},
+                      DuplicateCase{"Mixed", "map.unr", "mAp.UnR", Second::Spelling, Outcome::Duplicate},
+                      DuplicateCase{"Accented", "caf\xe9.u", "CAF\xc9.U", Second::Spelling, Outcome::Duplicate}),
+    testsupport::ByName());
 #else
-const CaseDuplicate kAccented{"caf\xc3\xa9.u", "CAF\xc3\x89.U"};
+// Names that differ only in letter case are two files here, unless the file
+// system makes them one (a case-insensitive mount), which shows as one file
+// under two names.
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, JobListDuplicateTest,
+    ::testing::Values(
+        DuplicateCase{"SamePath", "Map.unr", "Map.unr", Second::Spelling, Outcome::Duplicate},
+        DuplicateCase{"OtherCaseIsAnotherFile", "Map.unr", "map.unr", Second::SeparateFile, Outcome::SecondRow, true},
+        DuplicateCase{"OtherCaseInAFolder", "Sub/x.unr", "sub/x.unr", Second::SeparateFile, Outcome::SecondRow, true},
+        DuplicateCase{"AccentedOtherCase", "caf\xc3\xa9.u", "CAF\xc3\x89.U", Second::SeparateFile, Outcome::SecondRow},
+        DuplicateCase{"OtherCaseWithoutAFile", "Map.unr", "MAP.UNR", Second::Spelling, Outcome::CannotOpen},
+        DuplicateCase{"TheSameFileUnderAnotherName", "Map.unr", "map.unr", Second::HardLink, Outcome::Duplicate},
+        DuplicateCase{"ALinkToIt", "Map.unr", "Link.unr", Second::SymbolicLink, Outcome::Duplicate}),
+    testsupport::ByName());
 #endif
 
-INSTANTIATE_TEST_SUITE_P(Spellings, JobListDuplicateTest,
-                         ::testing::Values(CaseDuplicate{"Map.unr", "Map.unr"}, CaseDuplicate{"Map.unr", "MAP.UNR"},
-                                           CaseDuplicate{"map.unr", "mAp.UnR"}, kAccented));
-
-TEST_F(JobListTest, CaseDuplicatesWithinOneBatchKeepTheFirst)
+TEST_F(JobListTest, DuplicatesWithinOneBatchKeepTheFirst)
 {
     const std::string lower = m_tmp.file("tex.utx", "12");
-    const auto result = m_list.addFiles({lower, m_tmp.path() + "TEX.UTX", lower});
+    const std::string other = m_tmp.path() + "TEX.UTX";
+#ifndef _WIN32
+    std::filesystem::create_hard_link(lower, other); // one file under both names
+#endif
+    const auto result = m_list.addFiles({lower, other, lower});
     EXPECT_EQ(result.added, 1u);
     EXPECT_EQ(result.failedAt, JobList::npos);
     EXPECT_EQ(captions(m_list), (std::vector<std::string>{lower}));
@@ -196,6 +253,7 @@ TEST_F(JobListTest, SizesBeyondTwoGibibytes)
     EXPECT_EQ(m_list.row(0).before, "3221225472");
 }
 
+#ifdef _WIN32
 TEST_F(JobListTest, FindIgnoresCaseWhereVariantsSortApart)
 {
     // In caption order "AB" would come after "a-b"; a binary search for the
@@ -212,6 +270,7 @@ TEST_F(JobListTest, FindIgnoresCaseWhereVariantsSortApart)
     EXPECT_EQ(m_list.find(m_tmp.path() + "a"), JobList::npos);
     EXPECT_EQ(m_list.find(m_tmp.path() + "ab "), JobList::npos);
 }
+#endif
 
 struct RemovalCase {
     const char* name;

@@ -122,19 +122,26 @@ TEST_F(RunTest, EachOutcomeFillsItsRow)
     struct Case {
         const char* name;
         const char* words;
-        bool sized; // after is the output's size; otherwise "[ERROR]"
+        const char* earlier; // an earlier run's output beside the file, or none
+        bool sized;          // after is the output's size; otherwise "[ERROR]"
+        bool keepsEarlier;   // for "[ERROR]": the earlier output stays as it was
     };
     const std::vector<Case> cases = {
-        {"ok.unr", "", true},
-        {"fails.utx", "exit=3 write", false},
-        {"nooutput.umx", "nooutput", false},
-        {"crashes.uax", "crash", false},
+        {"ok.unr", "", nullptr, true, false},
+        {"fails.utx", "exit=3 write", nullptr, false, false},
+        {"nooutput.umx", "nooutput", nullptr, false, false},
+        // A tool that ran and failed takes an earlier output with it.
+        {"crashes.uax", "crash", "old output", false, false},
+        // Success that left the earlier output untouched is no output of its own.
+        {"stale.unr", "nooutput", "old output", false, true},
+        {"rewritten.u", "", "old output", true, false},
     };
     std::vector<std::string> files;
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         files.push_back(package(c.name, c.words));
-    // A stale output from an earlier run goes too when the tool fails.
-    temp.file("Maps/crashes.uax.uz", "old output");
+        if (c.earlier)
+            temp.file(std::string("Maps/") + c.name + ".uz", c.earlier);
+    }
     add(files);
     view.limit = 9;
     controller->btn_ComprezClick();
@@ -149,10 +156,14 @@ TEST_F(RunTest, EachOutcomeFillsItsRow)
             ASSERT_TRUE(size);
             EXPECT_EQ(r.after, std::to_string(*size));
             EXPECT_EQ(r.ratio, std::to_string(jobs::roundedPercent(*size, std::stoll(r.before))) + "%");
+            EXPECT_NE(readFile(path + ".uz"), "old output");
         } else {
             EXPECT_EQ(r.after, "[ERROR]");
             EXPECT_EQ(r.ratio, "");
-            EXPECT_FALSE(platform::isFile(path + ".uz"));
+            if (c.keepsEarlier)
+                EXPECT_EQ(readFile(path + ".uz"), c.earlier);
+            else
+                EXPECT_FALSE(platform::isFile(path + ".uz"));
         }
     }
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
@@ -198,10 +209,13 @@ TEST_F(RunTest, AToolThatCannotStartFailsEveryRowAndTheRunEnds)
     temp.file("UnrealTournament/System/ucc.exe", "neither an executable nor a script");
     std::filesystem::permissions(gameDir + "System/ucc.exe", std::filesystem::perms::owner_all);
     add({package("a.unr"), package("b.unr")});
+    // Earlier outputs stay: a tool that never ran wrote none of them.
+    temp.file("Maps/a.unr.uz", "earlier");
     controller->btn_ComprezClick();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(row(0).after, "[ERROR]");
     EXPECT_EQ(row(1).after, "[ERROR]");
+    EXPECT_EQ(readFile(row(0).caption + ".uz"), "earlier");
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
 }
 
@@ -264,13 +278,18 @@ TEST_F(RunTest, AbortAllAfterTheLastStartCancelsEveryJob)
 TEST_F(RunTest, AbortAllAtOnceEndsEveryJobAndTheNextRunEndsDone)
 {
     const std::vector<std::string> files = packages('a', 'i', "hang");
+    for (const std::string& file : files)
+        temp.file("Maps/" + platform::fileNameOf(file) + ".uz", "earlier");
     add(files);
     view.limit = 9;
     controller->btn_ComprezClick();
     controller->btn_AbortClick();
     ASSERT_TRUE(runToIdle());
-    for (std::size_t i = 0; i < files.size(); ++i)
+    for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(row(i).after, "[ERROR]") << i;
+        // A job cancelled before its tool existed leaves the earlier output.
+        EXPECT_EQ(platform::isFile(files[i] + ".uz"), !controller->SlotThreads[i]->toolStarted()) << i;
+    }
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
 
     for (const std::string& file : files)

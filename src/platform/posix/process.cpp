@@ -252,6 +252,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
         // exec, so a terminate() that came meanwhile can reach it now.
         const std::lock_guard guard(m_lock);
         m_pid = pid;
+        m_started = true;
         if (m_terminated)
             ::kill(-pid, SIGKILL);
     }

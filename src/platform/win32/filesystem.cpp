@@ -46,6 +46,35 @@ std::optional<std::int64_t> modificationTime(const std::string& path)
                                      | data.ftLastWriteTime.dwLowDateTime);
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    // Attributes only, sharing everything, so that no program that holds the
+    // file is disturbed; the backup flag lets a folder be asked too.
+    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    FILE_BASIC_INFO basic{};
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    const bool hasChangeTime = ok && GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) != 0;
+    CloseHandle(h);
+    if (!ok)
+        return std::nullopt;
+    FileStamp stamp;
+    stamp.device = info.dwVolumeSerialNumber;
+    stamp.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    stamp.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    stamp.changeTime = hasChangeTime ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
+                                     : static_cast<std::int64_t>(
+                                         (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32)
+                                         | info.ftLastWriteTime.dwLowDateTime);
+    return stamp;
+}
+
 std::optional<std::vector<DirEntry>> enumerateDirectory(const std::string& dir)
 {
     const std::string pattern = withSeparator(dir) + "*.*";

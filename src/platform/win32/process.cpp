@@ -34,6 +34,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
     {
         const std::lock_guard guard(m_lock);
         m_handle = created.hProcess;
+        m_started = true;
         // A terminate() that came while the process was being created.
         if (m_terminated)
             TerminateProcess(created.hProcess, static_cast<UINT>(m_terminateCode));
