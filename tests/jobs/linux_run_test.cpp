@@ -87,8 +87,9 @@ TEST_F(RunTest, AWindowsToolWithoutWineIsToldAndChangesNothing)
     EXPECT_EQ(row(0).after, "");
 }
 
-// A wine on PATH whose start ("cmd.exe /c exit 0") waits for the test, and
-// which runs the stand-in natively on the file it is given in Z: form.
+// A wine on PATH whose start ("cmd.exe /c exit 0") holds until the test
+// releases it, and which runs the stand-in natively on the file it is given
+// in Z: form.
 class FakeWineRunTest : public RunTest {
 protected:
     void SetUp() override
@@ -96,7 +97,6 @@ protected:
         RunTest::SetUp();
         temp.file("UnrealTournament/System/ucc.exe", std::string("MZ\x90\0", 4));
         release = temp.path() + "release";
-        ASSERT_TRUE(testsupport::makeFifo(release));
         wineLog = temp.path() + "wine.log";
         const std::string bin = temp.dir("bin");
         script(bin + "wine",
@@ -104,9 +104,9 @@ protected:
                "  echo start >> '"
                    + wineLog
                    + "'\n"
-                     "  read go < '"
+                     "  until [ -e '"
                    + release
-                   + "'\n"
+                   + "' ]; do sleep 0.01; done\n"
                      "  echo started >> '"
                    + wineLog
                    + "'\n"
@@ -121,21 +121,26 @@ protected:
     }
     void TearDown() override
     {
-        // A test that failed before wine read its pipe must not hang here.
-        if (!released)
-            testsupport::writeToOpenFifo(release);
+        // No start may outlive the test, nor look for its release in a
+        // folder that is gone.
+        releaseWine();
+        EXPECT_TRUE(waitUntil([&] { return countOf(readFile(wineLog), "started\n") == wineStarts(); }));
         RunTest::TearDown();
     }
-    // Wine is at its start, or about to read the pipe there.
-    void releaseWine()
+    // Every start, under way or to come, ends.
+    void releaseWine() { temp.file("release"); }
+    std::size_t wineStarts() const { return countOf(readFile(wineLog), "start\n"); }
+
+    static std::size_t countOf(const std::string& text, const std::string& line)
     {
-        std::ofstream(release) << "go\n";
-        released = true;
+        std::size_t count = 0;
+        for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+            ++count;
+        return count;
     }
 
     std::string release;
     std::string wineLog;
-    bool released = false;
     std::unique_ptr<testsupport::EnvironmentOverride> path;
 };
 
@@ -165,6 +170,80 @@ TEST_F(FakeWineRunTest, WineStartsBeforeTheFirstJobAndAbortAllDoesNotWaitForIt)
     EXPECT_EQ(logLines("start").size(), 2u);
     EXPECT_NE(row(0).ratio, "");
     EXPECT_NE(row(1).ratio, "");
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+}
+
+// The listed Map.unr beside map.unr and its map.unr.uz: wine, finding no
+// Map.unr.uz, would write into map.unr.uz. A name that wine cannot take
+// starts nothing either, and an earlier output stays.
+TEST_F(FakeWineRunTest, AnOutputThatWineWouldFindInOtherCaseStartsNothingAndTouchesNothing)
+{
+    const std::string listed = package("Map.unr");
+    package("map.unr");
+    const std::string others = temp.file("Maps/map.unr.uz", "the other map's output");
+    const std::string device = package("nul.unr");
+    temp.file("Maps/nul.unr.uz", "earlier");
+    const std::string plain = package("b.unr");
+    add({listed, device, plain});
+    controller->btn_ComprezClick();
+    releaseWine();
+    ASSERT_TRUE(runToIdle());
+
+    const auto rowOf = [&](const std::string& file) { return row(controller->jobList().find(file)); };
+    EXPECT_EQ(rowOf(listed).after, "[ERROR]");
+    EXPECT_EQ(readFile(others), "the other map's output");
+    EXPECT_FALSE(platform::isFile(listed + ".uz"));
+    EXPECT_EQ(rowOf(device).after, "[ERROR]");
+    EXPECT_EQ(readFile(device + ".uz"), "earlier");
+    EXPECT_NE(rowOf(plain).ratio, "");
+    EXPECT_EQ(logLines("start"), std::vector<std::string>{plain}) << "only b.unr's tool ran";
+}
+
+// A wine whose start never ends holds a run no longer than the limit. The
+// run's jobs fail, with a message, and leave every file as it was; the next
+// run starts wine anew.
+TEST_F(FakeWineRunTest, AStartThatNeverEndsFailsTheRunAndTheNextRunTriesAgain)
+{
+    controller->setWineStartLimit(std::chrono::milliseconds(200));
+    const std::string a = package("a.unr");
+    temp.file("Maps/a.unr.uz", "earlier");
+    add({a, package("b.unr")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_EQ(row(0).after, "[ERROR]");
+    EXPECT_EQ(row(1).after, "[ERROR]");
+    EXPECT_EQ(readFile(a + ".uz"), "earlier");
+    ASSERT_EQ(view.errorBoxes.size(), 1u);
+    EXPECT_EQ(view.errorBoxes[0].rfind("Error: Wine did not finish starting within 200 ms", 0), 0u)
+        << view.errorBoxes[0];
+    EXPECT_EQ(view.titles.back(), "Mossvane");
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+    EXPECT_TRUE(logLines("start").empty());
+
+    controller->setWineStartLimit(jobs::JobsController::kWineStartLimit);
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitUntil([&] { return wineStarts() == 2; })) << "the first start still hangs";
+    releaseWine();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_NE(row(0).ratio, "");
+    EXPECT_NE(row(1).ratio, "");
+    EXPECT_EQ(view.errorBoxes.size(), 1u);
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+}
+
+// A run whose tool is native has no use for wine and never waits for it.
+TEST_F(FakeWineRunTest, ARunWithANativeToolNeverWaitsForAWineStart)
+{
+    add({package("a.unr")});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitUntil([&] { return wineStarts() == 1; }));
+    controller->btn_AbortClick();
+
+    testsupport::installStandinTool(gameDir); // a native ucc.exe
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_NE(row(0).ratio, "");
+    EXPECT_EQ(readFile(wineLog), "start\n") << "wine is still starting";
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
 }
 

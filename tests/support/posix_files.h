@@ -36,18 +36,6 @@ inline bool makeFifo(const std::string& path)
     return ::mkfifo(path.c_str(), 0644) == 0;
 }
 
-// Writes a line to a named pipe that a reader has open; false at once, and
-// nothing written, when no reader has it open.
-inline bool writeToOpenFifo(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = ::write(fd, "\n", 1) == 1;
-    ::close(fd);
-    return written;
-}
-
 inline bool setOwner(const std::string& path, const Owner& owner)
 {
     return ::chown(path.c_str(), owner.user, owner.group) == 0;
