@@ -254,7 +254,7 @@ inline std::vector<int> zombieChildren()
 {
     std::vector<int> found;
     for (const int pid : numericEntries("/proc")) {
-        const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat");
+        const std::string stat = readWhole("/proc/" + std::to_string(pid) + "/stat").value_or("");
         // pid (comm) state ppid ...; comm may hold blanks and parentheses.
         const auto close = stat.rfind(')');
         if (close == std::string::npos || close + 4 > stat.size())

@@ -65,7 +65,9 @@ TEST_F(RunTest, WithTheLimitAtOneTheRowsRunOneAfterAnother)
 
 TEST_F(RunTest, NeverRunsMoreThanTheLimitAndStartsInRowOrder)
 {
-    const std::vector<std::string> files = packages('a', 'h', "sleep=60");
+    // Each tool holds until it is released, so the first three run together
+    // however slowly they come up.
+    const std::vector<std::string> files = packages('a', 'h', "hold");
     add(files);
     view.limit = 3;
     controller->btn_ComprezClick();
@@ -73,11 +75,17 @@ TEST_F(RunTest, NeverRunsMoreThanTheLimitAndStartsInRowOrder)
     EXPECT_EQ(view.shownSlots(), 3);
     EXPECT_TRUE(view.slotShown[0] && view.slotShown[1] && view.slotShown[2]);
     EXPECT_EQ(controller->SlotFiles[2], row(2).caption);
+#ifndef _WIN32
+    // Windows appends to the log without a lock between processes, so only
+    // here do its lines show every start and overlap.
+    ASSERT_TRUE(waitForStarts(3));
+#endif
+    EXPECT_EQ(controller->RunningCount, 3);
+    for (const std::string& file : files)
+        temp.file("Maps/" + platform::fileNameOf(file) + ".release");
     ASSERT_TRUE(runToIdle());
 
 #ifndef _WIN32
-    // Windows appends to the log without a lock between processes, so only
-    // here do its lines show every overlap.
     EXPECT_EQ(mostAtOnce(), 3);
 #endif
     std::vector<std::string> hints;

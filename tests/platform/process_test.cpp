@@ -5,6 +5,7 @@
 #include "support/standin.h"
 #include "support/tempdir.h"
 #include "support/param_name.h"
+#include "support/process_table.h"
 #include "support/real_wine.h"
 
 #include <gtest/gtest.h>
@@ -322,6 +323,52 @@ TEST_F(ChildSettingsTest, AWorkingDirectoryIsTheChildsCurrentOneAndOursStays)
     EXPECT_EQ(missing.runAndWait({tool, {temp.path() + "pwd2"}, temp.path() + "gone/"}), -1)
         << "a working directory that is not there starts nothing";
     EXPECT_FALSE(platform::isFile(temp.path() + "pwd2"));
+}
+
+// The command line's face blocks SIGINT and SIGTERM to wait for them, and a
+// launcher may ignore them (nohup): a tool that inherited either would
+// outlive kill and shutdown.
+TEST_F(ProcessTest, TheToolInheritsNoBlockedOrIgnoredStopSignal)
+{
+    sigset_t stops;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigset_t oldMask;
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &stops, &oldMask), 0);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction oldTerm {};
+    ::sigaction(SIGTERM, &ignore, &oldTerm);
+    const std::string file = input("signals");
+    GuardedProcess process;
+    const int code = process.runAndWait(compress(file));
+    ::sigaction(SIGTERM, &oldTerm, nullptr);
+    ::pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    ASSERT_EQ(code, 0);
+
+    std::istringstream lines(readFile(file + ".signals"));
+    std::string blocked;
+    std::string ignored;
+    for (std::string line; std::getline(lines, line);) {
+        (line.rfind("SigBlk:", 0) == 0 ? blocked : ignored) = line.substr(line.find_first_not_of(" \t", 7));
+    }
+    EXPECT_EQ(blocked, "0000000000000000");
+    const unsigned long long ignoredBits = std::stoull(ignored, nullptr, 16);
+    EXPECT_EQ(ignoredBits & ((1ull << (SIGINT - 1)) | (1ull << (SIGTERM - 1))), 0u) << ignored;
+}
+
+// A process that ends while its command line is read is gone, not a failure
+// of the test that looks: a cmdline that cannot be read (here a folder, which
+// fails the read as a process that went away does) is passed over.
+TEST(ProcessTable, AProcessThatEndsWhileItIsReadCountsAsGone)
+{
+    const auto cmdline = [](const std::string& file) { return std::string("ucc\0compress\0", 13) + file + '\0'; };
+    TempDir proc;
+    proc.file("101/cmdline", cmdline("/maps/a.unr"));
+    proc.dir("102/cmdline");
+    proc.file("103/cmdline", cmdline("/other/b.unr"));
+    EXPECT_EQ(testsupport::processesNaming("/maps/", proc.path()), std::vector<int>{101});
 }
 
 // A launcher that ignores SIGCHLD hands that down across exec; the system

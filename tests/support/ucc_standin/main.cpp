@@ -12,6 +12,10 @@
 //   crash      die by a signal (abort)
 //   fds        (not on Windows) write the numbers of its open descriptors,
 //              one a line, to <file>.fds
+//   signals    (Linux) write the SigBlk and SigIgn lines of its
+//              /proc/self/status to <file>.signals
+//   hold       not end until a file named <file>.release exists (gives up
+//              after ten minutes, as hang does)
 // When MOSSVANE_STANDIN_LOG names a file, "start <file>" and "end <file>"
 // lines are appended to it, so tests can see the order and overlap of runs.
 
@@ -41,6 +45,8 @@ struct Behaviour {
     bool hang = false;
     bool crash = false;
     bool fds = false;
+    bool signals = false;
+    bool hold = false;
 };
 
 Behaviour behaviourOf(const std::string& content)
@@ -66,6 +72,10 @@ Behaviour behaviourOf(const std::string& content)
             b.crash = true;
         else if (word == "fds")
             b.fds = true;
+        else if (word == "signals")
+            b.signals = true;
+        else if (word == "hold")
+            b.hold = true;
     }
     if (b.exitCode != 0 && !b.writeOnFailure)
         b.write = false;
@@ -116,6 +126,22 @@ void writeDescriptors(const std::string& target)
 #endif
 }
 
+// The lines of the signals that this process blocks and ignores.
+void writeSignals(const std::string& target)
+{
+    std::ifstream status("/proc/self/status");
+    std::ofstream out(target, std::ios::binary);
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0)
+            out << line << '\n';
+    }
+}
+
+bool exists(const std::string& path)
+{
+    return static_cast<bool>(std::ifstream(path));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +163,19 @@ int main(int argc, char** argv)
     const Behaviour b = behaviourOf(content);
     if (b.fds)
         writeDescriptors(file + ".fds");
+    if (b.signals)
+        writeSignals(file + ".signals");
+    if (b.hold) {
+        // Polled: the test releases a file, on every platform alike.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (!exists(file + ".release")) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                log("end", file);
+                return 9;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
 
     if (b.sleepMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(b.sleepMs));
