@@ -491,6 +491,9 @@ INSTANTIATE_TEST_SUITE_P(
                       WineNameCase{"BlanksAndPunctuation", "My Maps/CTF-Face (v2), 'final' #1.unr", "C", true},
                       WineNameCase{"Utf8InWindows1252", "Maps/\xC3\x9Cnreal \xE2\x82\xAC\xC5\x92.unr", "C.UTF-8", true},
                       WineNameCase{"Utf8WhereTheLocaleIsAscii", "Maps/\xC3\x9Cnreal.unr", "C", false},
+                      // Wine falls back to ASCII where the locale is not installed.
+                      WineNameCase{"Utf8WhereTheLocaleIsNotInstalled", "Maps/\xC3\x9Cnreal.unr", "de_XX.UTF-8", false},
+                      WineNameCase{"C1Control", "Maps/a\xC2\x85.unr", "C.UTF-8", false},
                       WineNameCase{"Utf8OutsideWindows1252",
                                    "Maps/\xC5\x82\xC3\xB3"
                                    "d\xC5\xBA.unr",
@@ -500,11 +503,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WineNameCase{"BackslashInAFolder", "Maps\\Old/b.unr", "C.UTF-8", false},
                       WineNameCase{"Colon", "Maps/c:d.unr", "C.UTF-8", false},
                       WineNameCase{"Wildcard", "Maps/a?.unr", "C.UTF-8", false},
+                      WineNameCase{"Star", "Maps/a*.unr", "C.UTF-8", false},
                       WineNameCase{"Quote", "Maps/a\"b.unr", "C.UTF-8", false},
                       WineNameCase{"ControlCharacter", "Maps/a\x01.unr", "C.UTF-8", false},
                       WineNameCase{"TrailingDot", "Maps/a.unr.", "C.UTF-8", false},
                       WineNameCase{"TrailingBlank", "Maps/a.unr ", "C.UTF-8", false},
                       WineNameCase{"DeviceName", "Maps/nul.unr", "C.UTF-8", false},
+                      WineNameCase{"DeviceNameWithTwoDots", "Maps/con.v2.unr", "C.UTF-8", false},
                       WineNameCase{"DeviceFolder", "Com1/a.unr", "C.UTF-8", false}),
     testsupport::ByName());
 
