@@ -1,13 +1,15 @@
 #include "app/application.h"
 
 #include "app/errorbox.h"
+#include "platform/process.h"
 
 namespace {
 char kProgramName[] = "mossvane";
 }
 
-TApplication::QtArguments& TApplication::qtArguments(char** argv)
+TApplication::QtArguments& TApplication::beforeQt(char** argv)
 {
+    platform::restoreDefaultChildSignal();
     static QtArguments arguments;
     arguments.argc = 1;
     arguments.argv[0] = argv && argv[0] ? argv[0] : kProgramName;
@@ -16,7 +18,7 @@ TApplication::QtArguments& TApplication::qtArguments(char** argv)
 }
 
 TApplication::TApplication(int /*argc: none are read*/, char** argv)
-    : QApplication(qtArguments(argv).argc, qtArguments(argv).argv)
+    : QApplication(beforeQt(argv).argc, beforeQt(argv).argv)
 {
 }
 

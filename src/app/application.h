@@ -21,5 +21,8 @@ private:
         int argc = 1;
         char* argv[2] = {nullptr, nullptr};
     };
-    static QtArguments& qtArguments(char** argv);
+    // What must be in place before Qt, which may start threads: the default
+    // handling of a child's end (a launcher may have set it to ignore, and
+    // the tools' exit codes would be lost), and the arguments Qt sees.
+    static QtArguments& beforeQt(char** argv);
 };

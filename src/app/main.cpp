@@ -2,7 +2,6 @@
 #include "app/artwork.h"
 #include "app/errorbox.h"
 #include "app/unti_main.h"
-#include "platform/process.h"
 #include "version.h"
 
 #include <QApplication>
@@ -10,7 +9,6 @@
 
 int main(int argc, char** argv)
 {
-    platform::restoreDefaultChildSignal();
     TApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(mossvane::kProgramName));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

@@ -1,10 +1,12 @@
 // The application's last guard, under its own TApplication.
 #include "app/application.h"
 #include "app/errorbox.h"
+#include "platform/process.h"
 
 #include <QEvent>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <stdexcept>
 #include <vector>
 
@@ -46,11 +48,24 @@ TEST(ApplicationArguments, QtOptionsOnTheCommandLineChangeNothing)
     EXPECT_EQ(QCoreApplication::arguments().size(), 1);
 }
 
+#ifndef _WIN32
+// main() starts the application as a launcher that ignores SIGCHLD would
+// (bash's trap '' CHLD): the tools' exit codes are still read.
+TEST(ApplicationStart, AToolsExitCodeIsReadWhateverTheLauncherDidWithChildSignals)
+{
+    platform::GuardedProcess process;
+    EXPECT_EQ(process.runAndWait({"/bin/sh", {"-c", "exit 3"}}), 3);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifndef _WIN32
+    std::signal(SIGCHLD, SIG_IGN);
+#endif
     // What a user might type; the program hands none of it to Qt.
     char reverse[] = "-reverse";
     char style[] = "-style";
