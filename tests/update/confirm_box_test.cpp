@@ -167,6 +167,7 @@ TEST_P(ServerTextInABox, IsShortAndVisibleAndTheBoxFitsTheScreen)
     EXPECT_TRUE(text.endsWith(QString::fromUtf8(GetParam().shownEnd))) << text.toStdString();
     for (const QString& line : text.split(QLatin1Char('\n')))
         EXPECT_LE(line.size(), 200) << line.toStdString();
+    EXPECT_TRUE(text.isValidUtf16()) << "a cut between the two halves of a surrogate pair";
     for (const char32_t c : text.toUcs4())
         EXPECT_TRUE(c == U'\r' || c == U'\n' || QChar::isPrint(c)) << "U+" << std::hex << static_cast<unsigned>(c);
     // On a screen this narrow Qt gives a box of unbreakable text the screen's
@@ -189,8 +190,12 @@ QByteArray repeated(const char* piece, int times)
 // Windows-1252 on Windows, where U+202E's three bytes are three letters.
 #ifdef _WIN32
 constexpr const char* kShownOverride = "'1\u00E2\u20AC\u00AE2<U+0001>' is not a valid integer value.";
+constexpr const char* kShownAstralStart = "'\u00F0\u0178\u02DC\u20AC";
+constexpr const char* kShownAstralEnd = "\u00F0\u0178\u02DC\u20ACx' is not a valid integer value.";
 #else
 constexpr const char* kShownOverride = "'1<U+202E>2<U+0001>' is not a valid integer value.";
+constexpr const char* kShownAstralStart = "'\U0001F600\U0001F600";
+constexpr const char* kShownAstralEnd = "\U0001F600x' is not a valid integer value.";
 #endif
 
 INSTANTIATE_TEST_SUITE_P(
@@ -198,6 +203,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ServerTextCase{"ShortWords", repeated("ab ", 20000), "'ab ab ab",
                                    "ab ' is not a valid integer value."},
                     ServerTextCase{"NoBlanks", repeated("x", 60000), "'xxx", "xxx' is not a valid integer value."},
+                    // Letters beyond the first 65536, two UTF-16 units each, placed
+                    // so that both ends of the cut fall inside a pair.
+                    ServerTextCase{"AstralLetters", repeated("\xF0\x9F\x98\x80", 15000) + "x", kShownAstralStart,
+                                   kShownAstralEnd},
                     ServerTextCase{"DirectionOverride",
                                    "1\xE2\x80\xAE"
                                    "2\x01",
