@@ -141,13 +141,18 @@ TEST(VersionCheckQt, WhenBothRefuseNothingIsShownAndTheIndexIsZero)
 
 TEST(VersionCheckQt, ANameThatCannotBeLookedUpEndsTheCheckWithoutTheFallback)
 {
-    // An empty label: refused by the resolver itself, so no query leaves the machine.
+    // An empty label: refused by the resolver itself, so no query leaves the
+    // machine. Not under .invalid, which is never looked up at all.
     UpdateServer server(kHead + "http://127.0.0.1/download\r\n102");
     Window w;
-    auto check = start(w, server.port(), {"no..such.host.invalid", "127.0.0.1"});
+    auto check = start(w, server.port(), {"no..such.host", "127.0.0.1"});
+    QSignalSpy states(check->socket(), &QTcpSocket::stateChanged);
     ASSERT_TRUE(QTest::qWaitFor([&] { return check->check().state() == State::Done; }, kPatience));
     QCoreApplication::processEvents();
 
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.first().first().value<QAbstractSocket::SocketState>(), QAbstractSocket::HostLookupState)
+        << "the name reached the resolver";
     EXPECT_EQ(server.connections(), 0);
     EXPECT_EQ(check->check().serverIndex(), 0);
     EXPECT_TRUE(w.questions.isEmpty());
