@@ -303,11 +303,11 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
     const std::size_t row = m_jobs.find(path);
     if (row != JobList::npos) {
         const std::string output = compressedFileName(path);
-        const std::optional<platform::FileStamp> earlier
-            = row < m_outputBefore.size() ? m_outputBefore[row] : std::nullopt;
+        const platform::FileStamp* earlier
+            = row < m_outputBefore.size() && m_outputBefore[row] ? &*m_outputBefore[row] : nullptr;
         const auto written = [&] {
             const auto now = platform::fileStamp(output);
-            return now && now != earlier;
+            return now && (!earlier || *now != *earlier);
         };
         if (sender.FExitCode != 0) {
             m_jobs.setAfter(row, kErrorCell);
