@@ -303,8 +303,8 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
     const std::size_t row = m_jobs.find(path);
     if (row != JobList::npos) {
         const std::string output = compressedFileName(path);
-        const platform::FileStamp* earlier
-            = row < m_outputBefore.size() && m_outputBefore[row] ? &*m_outputBefore[row] : nullptr;
+        const platform::FileStamp* earlier = row < m_outputBefore.size() && m_outputBefore[row] ? &*m_outputBefore[row]
+                                                                                                : nullptr;
         const auto written = [&] {
             const auto now = platform::fileStamp(output);
             return now && (!earlier || *now != *earlier);

@@ -95,11 +95,11 @@ private:
     std::array<bool, kSlotCount> m_slotBusy{};
     bool m_running = false;
     bool m_launching = false;
-    std::size_t m_launchEnd = 0; // rows of the run, counted at its start
-    std::size_t m_nextRow = 0;   // next row to give a worker
-    gamedir::GameTool m_tool;    // the tool of the current run
-    bool m_throughWine = false;  // the current run's tool runs through wine
-    bool m_wineStarting = false; // a wine start is under way; wine runs wait for it
+    std::size_t m_launchEnd = 0;   // rows of the run, counted at its start
+    std::size_t m_nextRow = 0;     // next row to give a worker
+    gamedir::GameTool m_tool;      // the tool of the current run
+    bool m_throughWine = false;    // the current run's tool runs through wine
+    bool m_wineStarting = false;   // a wine start is under way; wine runs wait for it
     std::uint64_t m_wineStart = 0; // the start under way, or the last one
     std::uint64_t m_run = 0;       // the current run, counted
     std::chrono::milliseconds m_wineStartLimit = kWineStartLimit;

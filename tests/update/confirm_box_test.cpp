@@ -200,20 +200,19 @@ constexpr const char* kShownAstralEnd = "\U0001F600x' is not a valid integer val
 
 INSTANTIATE_TEST_SUITE_P(
     Box, ServerTextInABox,
-    testing::Values(ServerTextCase{"ShortWords", repeated("ab ", 20000), "'ab ab ab",
-                                   "ab ' is not a valid integer value."},
-                    ServerTextCase{"NoBlanks", repeated("x", 60000), "'xxx", "xxx' is not a valid integer value."},
-                    // Letters beyond the first 65536, two UTF-16 units each, placed
-                    // so that both ends of the cut fall inside a pair.
-                    ServerTextCase{"AstralLetters", repeated("\xF0\x9F\x98\x80", 15000) + "x", kShownAstralStart,
-                                   kShownAstralEnd},
-                    ServerTextCase{"DirectionOverride",
-                                   "1\xE2\x80\xAE"
-                                   "2\x01",
-                                   kShownOverride, kShownOverride},
-                    ServerTextCase{"LeadingZeros", repeated("0", 60000) + "102", "Version 000",
-                                   "102 of Mossvane is out.\r\nYou are currently using version 101.\r\n"
-                                   "Do you want to go to the homepage to download the latest version ?"}),
+    testing::Values(
+        ServerTextCase{"ShortWords", repeated("ab ", 20000), "'ab ab ab", "ab ' is not a valid integer value."},
+        ServerTextCase{"NoBlanks", repeated("x", 60000), "'xxx", "xxx' is not a valid integer value."},
+        // Letters beyond the first 65536, two UTF-16 units each, placed
+        // so that both ends of the cut fall inside a pair.
+        ServerTextCase{"AstralLetters", repeated("\xF0\x9F\x98\x80", 15000) + "x", kShownAstralStart, kShownAstralEnd},
+        ServerTextCase{"DirectionOverride",
+                       "1\xE2\x80\xAE"
+                       "2\x01",
+                       kShownOverride, kShownOverride},
+        ServerTextCase{"LeadingZeros", repeated("0", 60000) + "102", "Version 000",
+                       "102 of Mossvane is out.\r\nYou are currently using version 101.\r\n"
+                       "Do you want to go to the homepage to download the latest version ?"}),
     testsupport::ByName());
 
 struct AnswerCase {

@@ -68,10 +68,10 @@ std::optional<FileStamp> fileStamp(const std::string& path)
     stamp.device = info.dwVolumeSerialNumber;
     stamp.file = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     stamp.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
-    stamp.changeTime = hasChangeTime ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
-                                     : static_cast<std::int64_t>(
-                                         (static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32)
-                                         | info.ftLastWriteTime.dwLowDateTime);
+    stamp.changeTime = hasChangeTime
+        ? static_cast<std::int64_t>(basic.ChangeTime.QuadPart)
+        : static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32)
+                                    | info.ftLastWriteTime.dwLowDateTime);
     return stamp;
 }
 
