@@ -40,4 +40,16 @@ struct Package {
 // the content would grow past maxSize bytes.
 Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize = kDefaultMaxSize);
 
+// True when file holds name and data exactly. It decodes only as far as the
+// first difference and keeps nothing of what it decodes. Throws FormatError
+// when file breaks the format before a difference shows.
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data);
+
+// Why name (Latin-1 bytes) may not be the name of a .uz's file, as a short
+// phrase; nullptr when it may. decompress refuses such a name: it could
+// reach outside the .uz's folder or mislead whoever reads it. Names that
+// Windows keeps for devices (CON, NUL, COM1 and so on) are refused
+// everywhere, for a .uz is mostly read on Windows.
+const char* nameProblem(std::string_view name);
+
 } // namespace uz
