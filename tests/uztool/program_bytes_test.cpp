@@ -102,7 +102,7 @@ std::vector<ProgramCase> programCases()
          "76c4481180d0af7ef1f39ed6c32219e5510b",
          0},
         // The Linux build's .uz of it; the Windows build must give the same.
-        {"DM-Mixed.unr", "DM-Mixed.unr", mixedPackage(), nullptr, 0x0ull},
+        {"DM-Mixed.unr", "DM-Mixed.unr", mixedPackage(), nullptr, 0x3cc9c40e81928805ull},
         {"\xC3\x9Cnreal.unr", "\xDCnreal.unr", std::string(3000, 'U') + "nreal", nullptr, 0},
     };
 }
@@ -110,7 +110,8 @@ std::vector<ProgramCase> programCases()
 std::set<std::string> entriesOf(const std::string& dir)
 {
     std::set<std::string> names;
-    for (const platform::DirEntry& entry : platform::enumerateDirectory(dir).value()) {
+    const std::vector<platform::DirEntry> entries = platform::enumerateDirectory(dir).value();
+    for (const platform::DirEntry& entry : entries) {
         if (entry.name != "." && entry.name != "..")
             names.insert(entry.name);
     }
@@ -139,10 +140,12 @@ TEST(UzProgram, CompressWritesTheLibrarysBytesForEveryFile)
         const std::string written = testsupport::readFile(paths[i] + ".uz");
         const std::string library = libraryUz(cases[i].headerName, cases[i].content);
         EXPECT_TRUE(written == library) << written.size() << " bytes, the library's " << library.size();
-        if (cases[i].expectedHex)
+        if (cases[i].expectedHex) {
             EXPECT_EQ(hexOf(written), cases[i].expectedHex);
-        if (cases[i].expectedDigest)
+        }
+        if (cases[i].expectedDigest) {
             EXPECT_EQ(digestOf(written), cases[i].expectedDigest) << written.size() << " bytes";
+        }
     }
 }
 
