@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -149,23 +148,23 @@ TEST(UzProgram, CompressWritesTheLibrarysBytesForEveryFile)
     }
 }
 
-// On Windows the names come in the ANSI code page, 1252, whose 0x80..0x9F
-// are letters that Latin-1 lacks; a name that 1252 lacks too cannot reach
-// the program there at all.
+#ifdef _WIN32
+// What names become on Windows, where they come in the ANSI code page, 1252,
+// whose 0x80..0x9F are letters that Latin-1 lacks (a letter that 1252 lacks
+// too cannot reach the program there at all). uztool_test has the same for
+// Linux.
 TEST(UzProgram, ANameThatLatin1CannotHoldIsRefusedAndWritesNothing)
 {
-    for (const char* name : {"\xE2\x82\xACuro.unr", "\xC5\x81\xC3\xB3" "d\xC5\xBA.unr"}) {
+    for (const char* name : {"\xE2\x82\xACuro.unr", "\xC5\xA0" "ar.unr"}) {
         SCOPED_TRACE(name);
-        const std::optional<std::string> native = testsupport::nativeName(name);
-        if (!native)
-            continue;
+        const std::string native = testsupport::nativeName(name).value();
         TempDir temp;
-        const std::string refused = temp.file(*native, "contents");
+        const std::string refused = temp.file(native, "contents");
         const std::string accepted = temp.file("Accepted.u", "contents");
 
         EXPECT_EQ(runProgram("compress", {refused, accepted}), 1);
 
-        EXPECT_EQ(entriesOf(temp.path()), (std::set<std::string>{*native, "Accepted.u", "Accepted.u.uz"}));
+        EXPECT_EQ(entriesOf(temp.path()), (std::set<std::string>{native, "Accepted.u", "Accepted.u.uz"}));
         EXPECT_EQ(testsupport::readFile(accepted + ".uz"), libraryUz("Accepted.u", "contents"));
     }
 }
@@ -182,5 +181,6 @@ TEST(UzProgram, DecompressWritesTheFileTheHeaderNames)
     EXPECT_EQ(entriesOf(temp.path()), (std::set<std::string>{"Packed.uz", name}));
     EXPECT_TRUE(testsupport::readFile(temp.path() + name) == content);
 }
+#endif
 
 } // namespace
