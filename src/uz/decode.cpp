@@ -277,7 +277,12 @@ public:
     {
         for (std::uint8_t& b : data) {
             const std::uint8_t value = m_list[b];
-            std::memmove(m_list.data() + 1, m_list.data(), b);
+            if (b < 16) {
+                for (std::size_t i = b; i > 0; --i)
+                    m_list[i] = m_list[i - 1];
+            } else {
+                std::memmove(m_list.data() + 1, m_list.data(), b);
+            }
             m_list[0] = value;
             b = value;
         }
@@ -322,7 +327,7 @@ private:
         if (need > m_max)
             throw FormatError("the content is larger than the limit of " + std::to_string(m_max) + " bytes");
         const std::uint64_t capacity = m_data.size();
-        const std::uint64_t wanted = std::min(std::max({need, capacity + capacity / 2, std::uint64_t{1} << 20}), m_max);
+        const std::uint64_t wanted = std::min(std::max({need, capacity + capacity / 2, std::uint64_t{1} << 16}), m_max);
         m_data.reserve(static_cast<std::size_t>(wanted));
         m_data.resize(static_cast<std::size_t>(wanted));
     }
@@ -516,7 +521,7 @@ void decodeBody(ByteReader& in, Output& out)
     MoveToFrontDecoder mtf;
     RleDecoder<Output> rle(out);
     BlockDecoder<Output> blocks(rle, huffman.left());
-    std::array<std::uint8_t, 65536> chunk{};
+    std::array<std::uint8_t, 65536> chunk; // filled before each use
     while (huffman.left() > 0) {
         const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), chunk.size()));
         huffman.decode(chunk.data(), count);

@@ -12,6 +12,7 @@
 #include <new>
 #include <numeric>
 #include <stdexcept>
+#include <thread>
 
 namespace uz {
 
@@ -41,7 +42,8 @@ void forEachRun(std::span<const std::uint8_t> data, Sink&& sink)
 
 void appendRun(std::vector<std::uint8_t>& out, std::uint8_t b, unsigned count)
 {
-    out.insert(out.end(), std::min(count, 5u), b);
+    for (unsigned i = std::min(count, 5u); i > 0; --i)
+        out.push_back(b);
     if (count >= 5)
         out.push_back(static_cast<std::uint8_t>(count));
 }
@@ -91,12 +93,23 @@ class MoveToFront {
 public:
     MoveToFront() { std::iota(m_list.begin(), m_list.end(), std::uint8_t{0}); }
 
+    // After a BWT most indices are small: those shift while searching, the
+    // others take the library's search and move.
     void apply(std::span<std::uint8_t> data)
     {
+        constexpr std::size_t kNear = 8;
         for (std::uint8_t& b : data) {
-            const auto* at = static_cast<const std::uint8_t*>(std::memchr(m_list.data(), b, m_list.size()));
-            const auto index = static_cast<std::size_t>(at - m_list.data());
-            std::memmove(m_list.data() + 1, m_list.data(), index);
+            std::size_t index = 0;
+            while (index < kNear && m_list[index] != b)
+                ++index;
+            if (index == kNear) {
+                const auto* at = static_cast<const std::uint8_t*>(std::memchr(m_list.data(), b, m_list.size()));
+                index = static_cast<std::size_t>(at - m_list.data());
+                std::memmove(m_list.data() + 1, m_list.data(), index);
+            } else {
+                for (std::size_t i = index; i > 0; --i)
+                    m_list[i] = m_list[i - 1];
+            }
             m_list[0] = b;
             b = static_cast<std::uint8_t>(index);
         }
@@ -314,30 +327,62 @@ std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::u
     std::vector<std::uint8_t> out;
     detail::appendHeader(out, name);
 
-    // The stages after RLE go a block at a time, so that the RLE stream is
-    // never held whole beside the BWT's.
+    // The RLE stream is cut into blocks a batch at a time; the blocks of a
+    // batch are sorted side by side, then moved to front in order. No stage
+    // but the last holds its whole output.
     std::vector<std::uint8_t> stream;
     stream.reserve(data.size() + data.size() / 64 + 64);
-    BlockSorter sorter;
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<BlockSorter> sorters(workers);
+    std::vector<std::vector<std::uint8_t>> blocks(workers);
+    std::vector<std::vector<std::uint8_t>> sorted(workers);
     MoveToFront mtf;
-    std::vector<std::uint8_t> pending;
-    pending.reserve(kMaxBlock + 6);
-    const auto flush = [&](std::size_t length) {
-        const std::size_t at = stream.size();
-        const std::size_t need = at + 12 + length + 1;
-        if (need > stream.capacity())
-            stream.reserve(std::max(need, stream.capacity() + stream.capacity() / 4));
-        sorter.append(std::span(pending).first(length), stream);
-        mtf.apply(std::span(stream).subspan(at));
-        pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(length));
+    std::size_t filled = 0; // blocks of the batch that are full
+    const auto sortBatch = [&] {
+        const std::size_t count = filled + (filled < workers && !blocks[filled].empty() ? 1 : 0);
+        const auto sortOne = [&](std::size_t i) {
+            sorted[i].clear();
+            sorters[i].append(blocks[i], sorted[i]);
+        };
+        std::vector<std::jthread> threads;
+        for (std::size_t i = 1; i < count; ++i)
+            threads.emplace_back(sortOne, i);
+        if (count > 0)
+            sortOne(0);
+        threads.clear();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t at = stream.size();
+            if (at + sorted[i].size() > stream.capacity())
+                stream.reserve(std::max(at + sorted[i].size(), stream.capacity() + stream.capacity() / 4));
+            stream.insert(stream.end(), sorted[i].begin(), sorted[i].end());
+            mtf.apply(std::span(stream).subspan(at));
+            blocks[i].clear();
+        }
+        filled = 0;
     };
+    for (std::vector<std::uint8_t>& block : blocks)
+        block.reserve(std::min(kMaxBlock, data.size()) + 6);
     forEachRun(data, [&](std::uint8_t b, unsigned count) {
-        appendRun(pending, b, count);
-        if (pending.size() >= kMaxBlock)
-            flush(kMaxBlock);
+        std::vector<std::uint8_t>& block = blocks[filled];
+        appendRun(block, b, count);
+        if (block.size() < kMaxBlock)
+            return;
+        // A run may pass the block's end; its rest opens the next block.
+        const std::size_t over = block.size() - kMaxBlock;
+        if (filled + 1 == workers) {
+            const std::vector<std::uint8_t> rest(block.end() - static_cast<std::ptrdiff_t>(over), block.end());
+            block.resize(kMaxBlock);
+            ++filled;
+            sortBatch();
+            blocks[0].assign(rest.begin(), rest.end());
+        } else {
+            blocks[filled + 1].assign(block.end() - static_cast<std::ptrdiff_t>(over), block.end());
+            block.resize(kMaxBlock);
+            ++filled;
+        }
     });
-    if (!pending.empty())
-        flush(pending.size());
+    if (filled > 0 || !blocks[0].empty())
+        sortBatch();
 
     detail::huffmanEncode(stream, out);
     return out;
