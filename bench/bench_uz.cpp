@@ -76,9 +76,10 @@ Bytes packageLike(std::size_t size, unsigned seed)
             break;
         }
         case 2: {
-            const double step = 0.01 + (random() % 100) / 1000.0;
+            const double step = 0.01 + static_cast<double>(random() % 100) / 1000.0;
             for (std::size_t i = 0; i < length; ++i)
-                out.push_back(static_cast<std::uint8_t>(128 + 90 * std::sin(step * double(i)) + random() % 24));
+                out.push_back(static_cast<std::uint8_t>(128 + 90 * std::sin(step * static_cast<double>(i))
+                                                       + static_cast<double>(random() % 24)));
             break;
         }
         case 3: out.insert(out.end(), length / 2, 0); break;

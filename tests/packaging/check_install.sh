@@ -24,17 +24,16 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 [ -x "$stage/usr/bin/mossvane" ] || fail "usr/bin/mossvane is not executable"
 file -b "$stage/usr/bin/mossvane" | grep -q '^ELF' || fail "usr/bin/mossvane is no program"
 
-# The command line and the codec's program run where no display libraries
-# are installed.
-for name in mossvane-cli mossvane-uz; do
-    program=$stage/usr/bin/$name
-    [ -x "$program" ] || fail "usr/bin/$name is not executable"
-    if ldd "$program" | grep -i 'libqt'; then
-        fail "usr/bin/$name links Qt"
+# The command-line programs run where no display libraries are installed.
+for program in mossvane-cli mossvane-uz; do
+    path=$stage/usr/bin/$program
+    [ -x "$path" ] || fail "usr/bin/$program is not executable"
+    if ldd "$path" | grep -i 'libqt'; then
+        fail "usr/bin/$program links Qt"
     fi
-    "$program" --version | grep -q "^$name " || fail "usr/bin/$name --version: $("$program" --version 2>&1)"
-    man_warnings=$(zcat "$stage/usr/share/man/man1/$name.1.gz" | groff -man -Tutf8 -ww -z 2>&1 || true)
-    [ -z "$man_warnings" ] || fail "the manual page of $name has faults: $man_warnings"
+    "$path" --version | grep -q "^$program " || fail "usr/bin/$program --version: $("$path" --version 2>&1)"
+    man_warnings=$(zcat "$stage/usr/share/man/man1/$program.1.gz" | groff -man -Tutf8 -ww -z 2>&1 || true)
+    [ -z "$man_warnings" ] || fail "the manual page of $program has faults: $man_warnings"
 done
 
 # The menu entry starts the installed program and names the installed icon.
