@@ -56,7 +56,8 @@ Bytes packageLike(std::size_t size, unsigned seed)
         switch (random() % 5) {
         case 0:
             while (out.size() < size && length > 0) {
-                const std::string name = "Texture" + std::to_string(random() % 5000) + (random() % 2 ? "Wall" : "Floor");
+                const std::string name = "Texture" + std::to_string(random() % 5000)
+                    + (random() % 2 ? "Wall" : "Floor");
                 out.push_back(static_cast<std::uint8_t>(name.size() + 1));
                 out.insert(out.end(), name.begin(), name.end());
                 out.push_back(0);
@@ -79,7 +80,7 @@ Bytes packageLike(std::size_t size, unsigned seed)
             const double step = 0.01 + static_cast<double>(random() % 100) / 1000.0;
             for (std::size_t i = 0; i < length; ++i)
                 out.push_back(static_cast<std::uint8_t>(128 + 90 * std::sin(step * static_cast<double>(i))
-                                                       + static_cast<double>(random() % 24)));
+                                                        + static_cast<double>(random() % 24)));
             break;
         }
         case 3: out.insert(out.end(), length / 2, 0); break;
@@ -158,7 +159,8 @@ ChildRun runChild(const std::vector<std::string>& args, double limit = 0)
 
 void writeFile(const std::string& path, const Bytes& data)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
 Bytes dataOf(const std::string& kind)

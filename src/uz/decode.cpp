@@ -138,9 +138,7 @@ private:
 // next kFastBits bits; longer codes walk the tree from there.
 class HuffmanDecoder {
 public:
-    HuffmanDecoder(std::span<const std::uint8_t> stream, std::uint32_t total)
-        : m_in(stream)
-        , m_left(total)
+    HuffmanDecoder(std::span<const std::uint8_t> stream, std::uint32_t total) : m_in(stream), m_left(total)
     {
         readTable();
         const unsigned shortest = shortestCode();
@@ -414,11 +412,7 @@ private:
 template <class Output>
 class BlockDecoder {
 public:
-    BlockDecoder(RleDecoder<Output>& rle, std::uint64_t left)
-        : m_rle(rle)
-        , m_left(left)
-    {
-    }
+    BlockDecoder(RleDecoder<Output>& rle, std::uint64_t left) : m_rle(rle), m_left(left) {}
 
     void feed(std::span<const std::uint8_t> data)
     {

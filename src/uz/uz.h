@@ -33,7 +33,7 @@ inline constexpr std::uint64_t kDefaultMaxSize = 2ull << 30;
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data);
 
 struct Package {
-    std::string name;               // Latin-1 bytes, as the header holds them
+    std::string name; // Latin-1 bytes, as the header holds them
     std::vector<std::uint8_t> data;
 };
 

@@ -49,15 +49,14 @@ TEST_P(RealOutputs, AreWrittenAndReadBack)
 
 INSTANTIATE_TEST_SUITE_P(
     GameTool, RealOutputs,
-    ::testing::Values(
-        RealOutput{"zzg_abcd.bin", std::string("\0\1\2\3", 4),
-                   "d20400000d7a7a675f616263642e62696e00110000000b48200203008cc53f6e"},
-        RealOutput{"zzg_hello.bin", "HELLO WORLD!",
-                   "d20400000e7a7a675f68656c6c6f2e62696e00190000007f55a84c91ea8ad59c"
-                   "342d0a94a7152010f0ffffff952031424408101f3c74e0b04143060c172c54a0"
-                   "30414204080f1c3460e884c906087c0b14244070c0e092208dc912a5ffffff8f"
-                   "c810214180fcf0d183c70e1d3970dcb05183c60c193160bc70d182c50a152950"
-                   "76c4481180d0af7ef1f39ed6c32219e5510b"}),
+    ::testing::Values(RealOutput{"zzg_abcd.bin", std::string("\0\1\2\3", 4),
+                                 "d20400000d7a7a675f616263642e62696e00110000000b48200203008cc53f6e"},
+                      RealOutput{"zzg_hello.bin", "HELLO WORLD!",
+                                 "d20400000e7a7a675f68656c6c6f2e62696e00190000007f55a84c91ea8ad59c"
+                                 "342d0a94a7152010f0ffffff952031424408101f3c74e0b04143060c172c54a0"
+                                 "30414204080f1c3460e884c906087c0b14244070c0e092208dc912a5ffffff8f"
+                                 "c810214180fcf0d183c70e1d3970dcb05183c60c193160bc70d182c50a152950"
+                                 "76c4481180d0af7ef1f39ed6c32219e5510b"}),
     [](const ::testing::TestParamInfo<RealOutput>& row) { return testsupport::caseName(row.param.name); });
 
 // Random bytes, none equal to the one before it, so that RLE passes them
@@ -98,8 +97,9 @@ Bytes periodic(std::size_t size, const std::string& period)
 
 Bytes text(std::size_t size)
 {
-    static const char* const words[] = {"the", "level", "of", "Deck", "sixteen", "holds", "a", "map", "and",
-                                        "textures", "for", "every", "player", "who", "joins,", "then", "leaves."};
+    static const char* const words[] = {"the",    "level", "of",     "Deck",     "sixteen", "holds",
+                                        "a",      "map",   "and",    "textures", "for",     "every",
+                                        "player", "who",   "joins,", "then",     "leaves."};
     std::mt19937 random(7);
     std::string out;
     while (out.size() < size)

@@ -113,8 +113,7 @@ TEST(UzTool, CompressGoesOnPastFailedFilesAndNamesEach)
     temp.file("\xce\xa9mega.u", packageLike(4000)); // Greek capital omega: not in Latin-1
     temp.file("con.u", packageLike(4000));
     temp.dir("folder.u");
-    const Result run
-        = runTool(temp.path(), {"compress", "missing.u", "\xce\xa9mega.u", "good.u", "con.u", "folder.u"});
+    const Result run = runTool(temp.path(), {"compress", "missing.u", "\xce\xa9mega.u", "good.u", "con.u", "folder.u"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("mossvane-uz: missing.u: no such file\n"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("mossvane-uz: \xce\xa9mega.u: its name holds a letter that Latin-1 lacks"),
@@ -133,8 +132,9 @@ TEST(UzTool, CompressWarnsOfAUzLargerThanItsFile)
     temp.file("tiny.u", "HELLO WORLD!");
     const Result run = runTool(temp.path(), {"compress", "tiny.u"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "mossvane-uz: warning: tiny.u.uz (139 bytes) is larger than its file (12 bytes): game "
-                       "clients older than version 469 fail on it\n");
+    EXPECT_EQ(run.err,
+              "mossvane-uz: warning: tiny.u.uz (139 bytes) is larger than its file (12 bytes): game "
+              "clients older than version 469 fail on it\n");
     EXPECT_EQ(readFile(temp.path() + "tiny.u.uz").size(), 139u);
 }
 
@@ -172,8 +172,7 @@ TEST(UzTool, DecompressStopsAtMaxSize)
     temp.file("big.uz", textOf(uz::compress("big.u", std::vector<std::uint8_t>(5000, 'b'))));
     const Result refused = runTool(temp.path(), {"decompress", "--max-size", "4999", "big.uz"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_EQ(refused.err,
-              "mossvane-uz: big.uz: the content is larger than the limit of 4999 bytes (--max-size)\n");
+    EXPECT_EQ(refused.err, "mossvane-uz: big.uz: the content is larger than the limit of 4999 bytes (--max-size)\n");
     EXPECT_EQ(namesIn(temp.path()), (Names{"big.uz"}));
 
     const Result taken = runTool(temp.path(), {"decompress", "--max-size=5000", "big.uz"});
@@ -194,8 +193,7 @@ TEST_P(HostileUz, IsRefusedAndNothingIsWritten)
     EXPECT_EQ(namesIn(temp.path()), (Names{"hostile.uz"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, HostileUz, ::testing::ValuesIn(uztest::hostileFiles()),
-                         testsupport::NameFromWhat());
+INSTANTIATE_TEST_SUITE_P(Breaks, HostileUz, ::testing::ValuesIn(uztest::hostileFiles()), testsupport::NameFromWhat());
 
 TEST(UzTool, HelpVersionAndUsage)
 {
