@@ -589,6 +589,104 @@ TEST_F(CliTest, HelpAndVersionPrintAndRunNothing)
     EXPECT_EQ(version.out, "mossvane-cli (Mossvane) version 101\n");
 }
 
+// ---- Output that cannot be written ----------------------------------------------
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args; // MAPS: the folder with one package
+    Streams::Out out;
+    int status;
+    const char* message; // the whole of stderr's first line; empty: nothing
+};
+
+class CliOutput : public CliTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(CliOutput, AWriteThatFailsIsToldAndFailsTheStatus)
+{
+    const OutputCase& c = GetParam();
+    const std::string map = package("Maps/a.unr");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "MAPS" ? m_maps : a == "GAME" ? m_game : a);
+    Streams streams;
+    streams.out = c.out;
+
+    const Result r = run(args, cliPath(), streams);
+
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const auto errLines = linesOf(r.err);
+    if (*c.message == '\0') {
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    } else {
+        ASSERT_FALSE(errLines.empty());
+        EXPECT_EQ(errLines[0], c.message);
+    }
+    if (args.size() > 1) {
+        // The run itself goes on: its .uz files are made.
+        EXPECT_TRUE(fs::exists(map + ".uz"));
+        EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 0 skipped")) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, CliOutput,
+    ::testing::Values(OutputCase{"HelpToAFullDisk", {"--help"}, Streams::Out::Full, 1,
+                                 "mossvane-cli: cannot write the output: No space left on device"},
+                      OutputCase{"VersionToAClosedStream", {"--version"}, Streams::Out::Closed, 1,
+                                 "mossvane-cli: cannot write the output: Bad file descriptor"},
+                      OutputCase{"HelpToAGonePipe", {"--help"}, Streams::Out::GonePipe, 141, ""},
+                      OutputCase{"RunToAFullDisk", {"--game", "GAME", "MAPS"}, Streams::Out::Full, 1,
+                                 "mossvane-cli: cannot write the output: No space left on device"},
+                      OutputCase{"RunToAClosedStream", {"--game", "GAME", "-0", "MAPS"}, Streams::Out::Closed, 1,
+                                 "mossvane-cli: cannot write the output: Bad file descriptor"}),
+    testsupport::ByName());
+
+// ---- Lists of names for scripts ---------------------------------------------------
+
+TEST_F(CliTest, NulEndsTheRecordsAndTheNamesThatFilesFromReads)
+{
+    const std::string odd = package("Maps/new\nline\ttab.unr");
+    const std::string plain = package("Maps/Sub/plain.unr");
+    const std::string failing = package("Maps/fails.unr", "exit=4");
+    Streams fromInput;
+    fromInput.inputPipe = true;
+    auto process = start({"--game", m_game, "-0", "--files-from", "-", failing}, cliPath(), fromInput);
+    process->input(odd + '\0' + m_maps + "Sub/" + '\0');
+    process->endInput();
+    EXPECT_EQ(process->wait(), 1) << process->err();
+
+    // Only the path holds a tab: the other three cells are the last three.
+    std::map<std::string, std::vector<std::string>> records;
+    const std::string out = process->out();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\0');
+    std::istringstream in(out);
+    for (std::string record; std::getline(in, record, '\0');) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t tab = record.rfind('\t');
+            ASSERT_NE(tab, std::string::npos) << record;
+            cells.insert(cells.begin(), record.substr(tab + 1));
+            record.resize(tab);
+        }
+        records[record] = cells;
+    }
+    ASSERT_EQ(records.size(), 3u) << out;
+    EXPECT_EQ(records[odd], (std::vector<std::string>{sizeText(odd), sizeText(odd + ".uz"),
+                                                      ratioText(odd, odd + ".uz")}));
+    EXPECT_EQ(records[plain][1], sizeText(plain + ".uz"));
+    EXPECT_EQ(records[failing][1], "[ERROR]");
+
+    // Without -0 a list file holds a name a line.
+    const std::string list = m_temp.file("list.txt", plain + "\n\n" + failing + "\n");
+    const Result r = run({"--game", m_game, "--files-from", list});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.lines.size(), 2u) << r.out;
+    const Result missing = run({"--game", m_game, "--files-from", m_temp.path() + "nolist"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(contains(missing.err, "nolist: cannot read the list: No such file or directory\n")) << missing.err;
+}
+
 // ---- The game folder and the job limit from the settings and the registry ------
 
 // The program copied into a folder of its own, where it looks for its
