@@ -133,8 +133,12 @@ public:
             break;
         case Streams::Out::Closed: posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO); break;
         case Streams::Out::GonePipe:
-            if (::pipe2(output, O_CLOEXEC) == 0)
+            // The reader goes before the program starts: its first write fails.
+            if (::pipe2(output, O_CLOEXEC) == 0) {
+                ::close(output[0]);
+                output[0] = -1;
                 posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+            }
             break;
         }
         if (!streams.workingDirectory.empty())
@@ -174,7 +178,7 @@ public:
             ::close(terminal);
         for (const int end : {input[0], output[0], output[1]}) {
             if (end >= 0)
-                ::close(end); // the reader of stdout goes before anything is written
+                ::close(end);
         }
     }
     ~CliProcess()
