@@ -220,11 +220,13 @@ public:
         const auto deadline = Clock::now() + limit;
         while (Clock::now() < deadline) {
             std::string text;
-            try {
-                text = testsupport::readWhole("/proc/" + std::to_string(m_pid) + "/status");
-            } catch (const std::ios_base::failure&) {
-                return false; // it ended meanwhile
-            }
+            const int fd = ::open(("/proc/" + std::to_string(m_pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                text.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
             std::istringstream status(text);
             for (std::string line; std::getline(status, line);) {
                 if (line.rfind("SigBlk:", 0) == 0
