@@ -182,8 +182,7 @@ void ConsoleView::printRecord(const std::string& caption, const std::string& bef
     clearProgress();
     if (m_outFailed)
         return;
-    m_out << caption << '\t' << before << '\t' << after << '\t' << ratio << (m_setup.null ? '\0' : '\n')
-          << std::flush;
+    m_out << caption << '\t' << before << '\t' << after << '\t' << ratio << (m_setup.null ? '\0' : '\n') << std::flush;
     checkWrite(m_out);
 }
 
@@ -242,8 +241,8 @@ std::string ConsoleView::failureReason(const std::string& path) const
             if (!m_setup.throughWine || platform::winePathPassesUnchanged(path))
                 return "cannot start";
             std::string text = "cannot start: wine cannot hand this name to ucc.exe unchanged";
-            const bool beyondAscii
-                = std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            const bool beyondAscii = std::any_of(path.begin(), path.end(),
+                                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
             if (beyondAscii && !platform::wineLocaleIsUtf8())
                 text += " (the locale is not UTF-8: letters beyond ASCII need a UTF-8 one, such as C.UTF-8)";
             return text;

@@ -40,10 +40,10 @@ class ConsoleView final : public jobs::WindowlessView {
 public:
     struct Setup {
         int jobLimit = 3;
-        std::string redirectDir; // empty: the .uz stays beside its file
-        bool progress = false;   // err is a terminal
-        int columns = 80;        // its width
-        bool null = false;       // records end in NUL
+        std::string redirectDir;  // empty: the .uz stays beside its file
+        bool progress = false;    // err is a terminal
+        int columns = 80;         // its width
+        bool null = false;        // records end in NUL
         bool throughWine = false; // the tool is a Windows program run by wine
     };
 

@@ -183,8 +183,9 @@ void failSharedRedirectNames(jobs::JobsController& controller, ConsoleView& view
         const auto [owner, first] = owners.emplace(platform::caseFoldKey(name), caption);
         if (first)
             continue;
-        view.failUnrun(row, "its .uz would land on " + redirectDir + name + ", as that of " + owner->second
-                                + " does; left out");
+        view.failUnrun(row,
+                       "its .uz would land on " + redirectDir + name + ", as that of " + owner->second
+                           + " does; left out");
         shared.push_back(row);
     }
     removeRows(controller, view, std::move(shared));
@@ -276,8 +277,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return printText(out, err, usageText());
     if (options.version)
         return printText(out, err,
-                         std::string("mossvane-cli (") + mossvane::kProgramName + ") version " + std::to_string(mossvane::kVersion)
-                             + "\n");
+                         std::string("mossvane-cli (") + mossvane::kProgramName + ") version "
+                             + std::to_string(mossvane::kVersion) + "\n");
 
     const config::Settings settings = config::readSettings(config::settingsPath());
     if (!options.redirectDir.empty()) {

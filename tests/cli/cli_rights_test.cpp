@@ -32,8 +32,9 @@ TEST_P(CliRights, TellsTheSystemsReason)
         closed = m_temp.dir("redirect");
         args.insert(args.begin(), {"--redirect", closed});
     }
-    fs::permissions(closed, name == "RedirectCannotBeWritten" ? fs::perms::owner_read | fs::perms::owner_exec
-                                                              : fs::perms::none);
+    fs::permissions(closed,
+                    name == "RedirectCannotBeWritten" ? fs::perms::owner_read | fs::perms::owner_exec
+                                                      : fs::perms::none);
 
     const Result r = run(args);
     fs::permissions(closed, fs::perms::owner_all);

@@ -72,8 +72,9 @@ TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
             sum += fs::file_size(file);
         return std::to_string(sum);
     };
-    EXPECT_TRUE(contains(r.err, "3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
-                                    + bytes({big + ".uz", big2 + ".uz", empty + ".uz"}) + " after\n"))
+    EXPECT_TRUE(contains(r.err,
+                         "3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
+                             + bytes({big + ".uz", big2 + ".uz", empty + ".uz"}) + " after\n"))
         << r.err;
     // Off a terminal there is no progress line.
     EXPECT_FALSE(contains(r.err, "\r")) << r.err;
@@ -225,7 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"GameMissing", 2, "NoSuchGame: no such folder\n"},
         StatusCase{"RedirectMissing", 2, "redirekt/: no such folder\n"},
         StatusCase{"ToolCannotStart", 1, "a.unr: cannot start\n"},
-        StatusCase{"WineCannotTakeTheName", 1, "a*.unr: cannot start: wine cannot hand this name to ucc.exe unchanged\n"},
+        StatusCase{"WineCannotTakeTheName", 1,
+                   "a*.unr: cannot start: wine cannot hand this name to ucc.exe unchanged\n"},
         StatusCase{"NotUtf8Locale", 1,
                    ".unr: cannot start: wine cannot hand this name to ucc.exe unchanged (the locale is not UTF-8"}),
     testsupport::ByName());
@@ -324,7 +326,8 @@ TEST_F(CliTest, UpdateSkipsAFileWhoseUzIsNotOlder)
     EXPECT_EQ(testsupport::readFile(same + ".uz"), "kept too");
     EXPECT_NE(testsupport::readFile(stale + ".uz"), "replaced");
     for (const std::string& mark : toolLog())
-        EXPECT_FALSE(contains(mark, "fresh.unr") || contains(mark, "same.unr")) << "the tool ran for an up-to-date file";
+        EXPECT_FALSE(contains(mark, "fresh.unr") || contains(mark, "same.unr"))
+            << "the tool ran for an up-to-date file";
     EXPECT_TRUE(contains(r.err, "2 done, 0 failed, 2 skipped")) << r.err;
 }
 
@@ -410,8 +413,7 @@ TEST_F(CliRedirect, ASecondFileForTheSameNameFailsAndTheFirstKeepsIt)
 
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(), second + "\t" + sizeText(second) + "\t[ERROR]\t")) << r.out;
-    EXPECT_TRUE(contains(r.err, second + ": its .uz would land on " + dir + "X.unr.uz, as that of " + first))
-        << r.err;
+    EXPECT_TRUE(contains(r.err, second + ": its .uz would land on " + dir + "X.unr.uz, as that of " + first)) << r.err;
     EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(),
                            first + "\t" + sizeText(first) + "\t" + sizeText(dir + "x.unr.uz") + "\t"
                                + ratioText(first, dir + "x.unr.uz")))
@@ -508,8 +510,9 @@ TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
         return;
     }
     const int notStarted = c.hanging + 1 - started;
-    EXPECT_TRUE(contains(err, "1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
-                                  + (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started" : "") + "; "))
+    EXPECT_TRUE(contains(err,
+                         "1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
+                             + (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started" : "") + "; "))
         << err;
     EXPECT_TRUE(contains(err, ": cancelled")) << err;
     if (c.readerGone)
@@ -569,14 +572,13 @@ TEST_P(CliUsage, TellsTheErrorAndTheUsageAndRunsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
-    ::testing::Values(UsageCase{"UnknownOption", {"--fast", "MAPS"}, "unknown option '--fast'"},
-                      UsageCase{"LimitZero", {"-j", "0", "MAPS"}, "-j takes a job limit from 1 to 64, not '0'"},
-                      UsageCase{"LimitSixtyFive", {"-j65", "MAPS"}, "-j takes a job limit from 1 to 64, not '65'"},
-                      UsageCase{"LimitNotANumber", {"--jobs=3x", "MAPS"},
-                                "-j takes a job limit from 1 to 64, not '3x'"},
-                      UsageCase{"ControlCharacters", {"--\x1b[2J", "MAPS"}, "unknown option '--\\x1b[2J'"},
-                      UsageCase{"MissingValue", {"MAPS", "-j"}, "-j needs a value"},
-                      UsageCase{"NoPath", {"-r"}, "no PATH given"}),
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--fast", "MAPS"}, "unknown option '--fast'"},
+        UsageCase{"LimitZero", {"-j", "0", "MAPS"}, "-j takes a job limit from 1 to 64, not '0'"},
+        UsageCase{"LimitSixtyFive", {"-j65", "MAPS"}, "-j takes a job limit from 1 to 64, not '65'"},
+        UsageCase{"LimitNotANumber", {"--jobs=3x", "MAPS"}, "-j takes a job limit from 1 to 64, not '3x'"},
+        UsageCase{"ControlCharacters", {"--\x1b[2J", "MAPS"}, "unknown option '--\\x1b[2J'"},
+        UsageCase{"MissingValue", {"MAPS", "-j"}, "-j needs a value"}, UsageCase{"NoPath", {"-r"}, "no PATH given"}),
     testsupport::ByName());
 
 TEST_F(CliTest, HelpAndVersionPrintAndRunNothing)
@@ -628,18 +630,29 @@ TEST_P(CliOutput, AWriteThatFailsIsToldAndFailsTheStatus)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Streams, CliOutput,
-    ::testing::Values(OutputCase{"HelpToAFullDisk", {"--help"}, Streams::Out::Full, 1,
-                                 "mossvane-cli: cannot write the output: No space left on device"},
-                      OutputCase{"VersionToAClosedStream", {"--version"}, Streams::Out::Closed, 1,
-                                 "mossvane-cli: cannot write the output: Bad file descriptor"},
-                      OutputCase{"HelpToAGonePipe", {"--help"}, Streams::Out::GonePipe, 141, ""},
-                      OutputCase{"RunToAFullDisk", {"--game", "GAME", "MAPS"}, Streams::Out::Full, 1,
-                                 "mossvane-cli: cannot write the output: No space left on device"},
-                      OutputCase{"RunToAClosedStream", {"--game", "GAME", "-0", "MAPS"}, Streams::Out::Closed, 1,
-                                 "mossvane-cli: cannot write the output: Bad file descriptor"}),
-    testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(Streams, CliOutput,
+                         ::testing::Values(OutputCase{"HelpToAFullDisk",
+                                                      {"--help"},
+                                                      Streams::Out::Full,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: No space left on device"},
+                                           OutputCase{"VersionToAClosedStream",
+                                                      {"--version"},
+                                                      Streams::Out::Closed,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: Bad file descriptor"},
+                                           OutputCase{"HelpToAGonePipe", {"--help"}, Streams::Out::GonePipe, 141, ""},
+                                           OutputCase{"RunToAFullDisk",
+                                                      {"--game", "GAME", "MAPS"},
+                                                      Streams::Out::Full,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: No space left on device"},
+                                           OutputCase{"RunToAClosedStream",
+                                                      {"--game", "GAME", "-0", "MAPS"},
+                                                      Streams::Out::Closed,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: Bad file descriptor"}),
+                         testsupport::ByName());
 
 // ---- Lists of names for scripts ---------------------------------------------------
 
@@ -672,8 +685,8 @@ TEST_F(CliTest, NulEndsTheRecordsAndTheNamesThatFilesFromReads)
         records[record] = cells;
     }
     ASSERT_EQ(records.size(), 3u) << out;
-    EXPECT_EQ(records[odd], (std::vector<std::string>{sizeText(odd), sizeText(odd + ".uz"),
-                                                      ratioText(odd, odd + ".uz")}));
+    EXPECT_EQ(records[odd],
+              (std::vector<std::string>{sizeText(odd), sizeText(odd + ".uz"), ratioText(odd, odd + ".uz")}));
     EXPECT_EQ(records[plain][1], sizeText(plain + ".uz"));
     EXPECT_EQ(records[failing][1], "[ERROR]");
 
