@@ -376,6 +376,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     if (aborted)
         view.tally().notStarted = static_cast<int>(controller.jobList().count()) - controller.FinishedCount;
+    // What the run told once it was under way, such as a wine that did not start.
+    if (!view.errorText().empty())
+        view.report(view.errorText());
     return finish(kStatusDone);
 }
 
