@@ -3,8 +3,12 @@
 #include "jobs/compress_thread.h"
 #include "jobs/jobs_controller.h"
 #include "platform/atomicfile.h"
+#include "platform/console.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/process.h"
 
+#include <algorithm>
 #include <charconv>
 #include <ostream>
 
@@ -23,7 +27,109 @@ std::int64_t number(const std::string& text)
     return value;
 }
 
+bool isContinuation(unsigned char c)
+{
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at text[i] and its code
+// point; 0 when the byte there starts none.
+std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t& point)
+{
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        point = c & 0x1Fu;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        point = c & 0x0Fu;
+        low = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+        high = c == 0xED ? 0x9F : 0xBF; // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        point = c & 0x07u;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+            return 0;
+        point = (point << 6) | (next & 0x3Fu);
+    }
+    return length;
+}
+
+void appendHex(std::string& out, unsigned char c)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    out += "\\x";
+    out += kDigits[c >> 4];
+    out += kDigits[c & 0x0F];
+}
+
+// text cut to at most columns characters, never inside one.
+std::string cutToColumns(std::string text, std::size_t columns)
+{
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isContinuation(static_cast<unsigned char>(text[i])))
+            continue;
+        if (characters++ == columns) {
+            text.resize(i);
+            break;
+        }
+    }
+    return text;
+}
+
 } // namespace
+
+std::string escapeControls(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            appendHex(out, c);
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            char32_t point = 0;
+            const std::size_t length = utf8Sequence(text, i, point);
+            if (length == 0) {
+                appendHex(out, c);
+            } else {
+                if (point >= 0x80 && point <= 0x9F) {
+                    for (std::size_t k = 0; k < length; ++k)
+                        appendHex(out, static_cast<unsigned char>(text[i + k]));
+                } else {
+                    out.append(text.substr(i, length));
+                }
+                i += length;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
 
 ConsoleView::ConsoleView(Setup setup, std::ostream& out, std::ostream& err)
     : m_setup(std::move(setup))
@@ -32,10 +138,52 @@ ConsoleView::ConsoleView(Setup setup, std::ostream& out, std::ostream& err)
 {
 }
 
+void ConsoleView::attach(const jobs::JobsController& controller)
+{
+    m_controller = &controller;
+    m_slotShown.assign(controller.SlotFiles.size(), false);
+}
+
+void ConsoleView::checkWrite(std::ostream& stream)
+{
+    // A stream that failed once stays failed: what follows is not written.
+    const bool isOut = &stream == &m_out;
+    if (!stream.fail() || (isOut ? m_outFailed : m_errFailed))
+        return;
+    const std::string reason = platform::lastSystemErrorText();
+    (isOut ? m_outFailed : m_errFailed) = true;
+    if (platform::takeOwnBrokenPipe()) {
+        // The reader has gone, as after `| head -1`: a stop, like a signal.
+        m_brokenPipe = true;
+        return;
+    }
+    m_outputFailed = true;
+    if (isOut)
+        report("cannot write the output: " + reason);
+}
+
+bool ConsoleView::takeBrokenPipe()
+{
+    const bool broken = m_brokenPipe;
+    m_brokenPipe = false;
+    return broken;
+}
+
 void ConsoleView::report(const std::string& message)
 {
     clearProgress();
-    m_err << kProgramPrefix << message << '\n' << std::flush;
+    m_err << kProgramPrefix << escapeControls(message) << '\n' << std::flush;
+    checkWrite(m_err);
+}
+
+void ConsoleView::printRecord(const std::string& caption, const std::string& before, const std::string& after,
+                              const std::string& ratio)
+{
+    clearProgress();
+    if (m_outFailed)
+        return;
+    m_out << caption << '\t' << before << '\t' << after << '\t' << ratio << (m_setup.null ? '\0' : '\n') << std::flush;
+    checkWrite(m_out);
 }
 
 void ConsoleView::cellsChanged(std::size_t row)
@@ -52,17 +200,17 @@ void ConsoleView::cellsChanged(std::size_t row)
         const std::string output = job.caption + ".uz";
         const std::string target = m_setup.redirectDir + platform::fileNameOf(output);
         if (!platform::moveFileReplacing(output, target)) {
+            const std::string why = platform::lastSystemErrorText();
             // A .uz that did not reach the redirect is the job's failure, and
             // goes like a failed job's.
             platform::deleteFile(output);
             after = kErrorCell;
             ratio.clear();
-            reason = "cannot move the .uz into " + m_setup.redirectDir;
+            reason = "cannot move the .uz into " + m_setup.redirectDir + ": " + why;
         }
     }
 
-    clearProgress();
-    m_out << job.caption << '\t' << job.before << '\t' << after << '\t' << ratio << '\n' << std::flush;
+    printRecord(job.caption, job.before, after, ratio);
     if (reason.empty()) {
         ++m_tally.done;
         m_tally.bytesBefore += number(job.before);
@@ -73,6 +221,14 @@ void ConsoleView::cellsChanged(std::size_t row)
     }
 }
 
+void ConsoleView::failUnrun(std::size_t row, const std::string& reason)
+{
+    const jobs::JobRow& job = m_controller->jobList().row(row);
+    printRecord(job.caption, job.before, kErrorCell, {});
+    ++m_tally.failed;
+    report(job.caption + ": " + reason);
+}
+
 std::string ConsoleView::failureReason(const std::string& path) const
 {
     for (std::size_t slot = 0; slot < m_controller->SlotFiles.size(); ++slot) {
@@ -81,8 +237,16 @@ std::string ConsoleView::failureReason(const std::string& path) const
             continue;
         if (worker->FExitCode == 0)
             return "no output";
-        if (worker->FExitCode == -1)
-            return "cannot start";
+        if (worker->FExitCode == -1) {
+            if (!m_setup.throughWine || platform::winePathPassesUnchanged(path))
+                return "cannot start";
+            std::string text = "cannot start: wine cannot hand this name to ucc.exe unchanged";
+            const bool beyondAscii = std::any_of(path.begin(), path.end(),
+                                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            if (beyondAscii && !platform::wineLocaleIsUtf8())
+                text += " (the locale is not UTF-8: letters beyond ASCII need a UTF-8 one, such as C.UTF-8)";
+            return text;
+        }
         if (worker->FExitCode == jobs::kCancelledExitCode && m_controller->AbortRequested)
             return "cancelled";
         return "exit code " + std::to_string(worker->FExitCode);
@@ -92,7 +256,7 @@ std::string ConsoleView::failureReason(const std::string& path) const
 
 void ConsoleView::setSlotButtonShown(int slot, bool shown)
 {
-    if (slot >= 1 && slot <= jobs::kSlotCount)
+    if (slot >= 1 && static_cast<std::size_t>(slot) <= m_slotShown.size())
         m_slotShown[static_cast<std::size_t>(slot - 1)] = shown;
 }
 
@@ -113,14 +277,11 @@ std::string ConsoleView::progressText() const
     for (std::size_t slot = 0; slot < m_slotShown.size(); ++slot) {
         if (!m_slotShown[slot])
             continue;
-        text += separator + platform::fileNameOf(m_controller->SlotFiles[slot]);
+        text += separator + escapeControls(platform::fileNameOf(m_controller->SlotFiles[slot]));
         separator = ", ";
     }
     // One column short of the width, so the terminal never wraps the line.
-    const auto room = static_cast<std::size_t>(m_setup.columns > 1 ? m_setup.columns - 1 : 1);
-    if (text.size() > room)
-        text.resize(room);
-    return text;
+    return cutToColumns(std::move(text), static_cast<std::size_t>(m_setup.columns > 1 ? m_setup.columns - 1 : 1));
 }
 
 void ConsoleView::showProgress()
@@ -131,6 +292,7 @@ void ConsoleView::showProgress()
     if (text == m_drawn)
         return;
     m_err << "\r\x1b[K" << text << std::flush;
+    checkWrite(m_err);
     m_drawn = text;
 }
 
@@ -139,6 +301,7 @@ void ConsoleView::clearProgress()
     if (m_drawn.empty())
         return;
     m_err << "\r\x1b[K" << std::flush;
+    checkWrite(m_err);
     m_drawn.clear();
 }
 

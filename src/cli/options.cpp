@@ -13,9 +13,9 @@ int parseJobLimit(const std::string& text)
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < config::kMinJobLimit
-        || value > config::kMaxJobLimit)
+        || value > kMaxJobLimit)
         throw UsageError("-j takes a job limit from " + std::to_string(config::kMinJobLimit) + " to "
-                         + std::to_string(config::kMaxJobLimit) + ", not '" + text + "'");
+                         + std::to_string(kMaxJobLimit) + ", not '" + text + "'");
     return value;
 }
 
@@ -52,6 +52,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.recursive = true;
         else if (arg == "--update")
             options.update = true;
+        else if (arg == "-0" || arg == "--null")
+            options.null = true;
         else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
             options.jobLimit = parseJobLimit(arg.substr(2));
         else if (arg == "-j")
@@ -66,28 +68,36 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.redirectDir = value("--redirect");
             if (options.redirectDir.empty())
                 throw UsageError("--redirect needs a folder");
+        } else if (is("--files-from")) {
+            options.filesFrom = value("--files-from");
+            if (options.filesFrom.empty())
+                throw UsageError("--files-from needs a file, or - for standard input");
         } else
             throw UsageError("unknown option '" + arg + "'");
     }
-    if (options.paths.empty() && !options.help && !options.version)
+    if (options.paths.empty() && options.filesFrom.empty() && !options.help && !options.version)
         throw UsageError("no PATH given");
     return options;
 }
 
 std::string usageText()
 {
-    return "usage: mossvane-cli [-j N] [--game DIR] [-r] [--update] [--redirect DIR] PATH...\n"
+    return "usage: mossvane-cli [-j N] [--game DIR] [-r] [--update] [--redirect DIR] [-0] [--files-from FILE] "
+           "PATH...\n"
            "Compresses Unreal Tournament packages into .uz files with the game's own tool.\n"
            "  PATH            a file, or a folder: its .unr .utx .umx .uax and .u files\n"
-           "  -j, --jobs N    run at most N tools at once, 1 to 9 (default: the settings' MaxThreads, else 3)\n"
+           "  -j, --jobs N    run at most N tools at once, 1 to 64 (default: the settings' MaxThreads, else 3)\n"
            "  --game DIR      the game's folder (default: the settings' utdir, else the Wine registry's)\n"
            "  -r, --recursive walk the folders' sub-folders too\n"
            "  --update        skip a file whose .uz is not older than the file\n"
            "  --redirect DIR  move each new .uz into DIR\n"
+           "  --files-from FILE  also the PATHs that FILE lists, one a line (- reads standard input)\n"
+           "  -0, --null      NUL ends each line of the output and each PATH of --files-from\n"
            "  -h, --help      show this text\n"
            "  --version       show the program's name and version\n"
            "Prints path, size before, size after and ratio, tab-separated, one line per finished file.\n"
-           "Exit status: 0 all done, 1 a file failed, 2 usage or no game tool, 130/143 stopped by a signal.\n";
+           "Exit status: 0 all done, 1 a file failed or output was lost, 2 usage or no game tool,\n"
+           "129/130/141/143 stopped by a hang-up, Ctrl+C, a closed pipe or kill.\n";
 }
 
 } // namespace cli

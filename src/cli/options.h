@@ -13,6 +13,8 @@ struct Options {
     bool recursive = false;  // -r: a folder's sub-folders too
     bool update = false;     // skip a file whose .uz is not older than it
     std::string redirectDir; // empty: the .uz stays beside its file
+    bool null = false;       // -0: records and the list of --files-from end in NUL
+    std::string filesFrom;   // a file that lists PATHs, "-" for standard input
     std::vector<std::string> paths;
     bool help = false;
     bool version = false;
@@ -25,9 +27,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The highest -j: without the window's nine job buttons the command line may
+// run more tools at once.
+inline constexpr int kMaxJobLimit = 64;
+
 // The arguments after the program's name. Throws UsageError for an unknown
-// option, a missing value, a job limit outside 1 to 9, or no PATH (unless
-// --help or --version is given).
+// option, a missing value, a job limit outside 1 to kMaxJobLimit, or neither a
+// PATH nor --files-from (unless --help or --version is given).
 Options parseOptions(const std::vector<std::string>& arguments);
 
 // The usage text, one line per option, ending in a line break.

@@ -7,16 +7,21 @@
 #include "gamedir/game_directory.h"
 #include "jobs/completion_bridge.h"
 #include "jobs/jobs_controller.h"
+#include "platform/collate.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/process.h"
 #include "version.h"
 
+#include <atomic>
 #include <chrono>
 #include <exception>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <system_error>
 #include <thread>
 
 namespace cli {
@@ -26,6 +31,46 @@ namespace {
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
+constexpr int kDefaultColumns = 80;
+
+std::string messageLine(const std::string& message)
+{
+    return "mossvane-cli: " + escapeControls(message) + "\n";
+}
+
+// The first stop request, from whichever thread it comes: a signal, or a
+// write whose reader has gone.
+class StopState {
+public:
+    void request(platform::StopRequest request)
+    {
+        int none = kNone;
+        m_request.compare_exchange_strong(none, static_cast<int>(request));
+    }
+    std::optional<platform::StopRequest> requested() const
+    {
+        const int value = m_request.load();
+        if (value == kNone)
+            return std::nullopt;
+        return static_cast<platform::StopRequest>(value);
+    }
+
+private:
+    static constexpr int kNone = -1;
+    std::atomic<int> m_request{kNone};
+};
+
+// Ctrl+C, kill, a hang-up and a broken pipe reach the run on a thread of
+// their own; the bridge wakes the run's loop for them.
+void listenForStops(const std::shared_ptr<StopState>& stop, const std::shared_ptr<jobs::CompletionBridge>& bridge)
+{
+    std::thread([stop, bridge] {
+        for (;;) {
+            stop->request(platform::waitForStopRequest());
+            bridge->post([] {});
+        }
+    }).detach();
+}
 
 // The .uz of file where the run leaves it.
 std::string outputOf(const std::string& file, const Options& options)
@@ -44,16 +89,43 @@ bool isUpToDate(const std::string& file, const Options& options)
 }
 
 // The game directory as the window finds it at its first start, unless the
-// command line names one.
+// command line names one; always a full path, so that the tool's path is one
+// whatever folder the tool runs from. Throws UsageError for a --game that is
+// no folder.
 void findGameDirectory(const Options& options, const config::Settings& settings)
 {
     if (!options.gameDir.empty()) {
-        gamedir::UTDir = platform::withSeparator(fullPath(options.gameDir));
+        const std::string dir = fullPath(options.gameDir);
+        if (platform::pathKind(dir) != platform::PathKind::Folder)
+            throw UsageError("--game " + options.gameDir + ": no such folder");
+        gamedir::UTDir = platform::withSeparator(dir);
         return;
     }
     gamedir::UTDir = settings.utdir;
     if (gamedir::UTDir.empty())
         gamedir::ReadUTDirFromRegistry();
+    if (!gamedir::UTDir.empty())
+        gamedir::UTDir = platform::withSeparator(fullPath(gamedir::UTDir));
+}
+
+std::string missingToolMessage()
+{
+    if (gamedir::UTDir.empty())
+        return "no game folder is known (none in the settings file " + config::settingsPath()
+            + ", none in the Wine registry): choose it with --game DIR";
+    return "no game tool in " + gamedir::UTDir
+        + ": looked for the Linux ucc-bin (System/ucc-bin, System64/ucc-bin-amd64, with the execute right) and the "
+          "Windows System/ucc.exe, letter case ignored; choose the game's folder with --game DIR";
+}
+
+// A writable folder for the .uz files, or why not.
+std::optional<std::string> redirectProblem(const std::string& dir)
+{
+    if (platform::pathKind(dir) != platform::PathKind::Folder)
+        return dir + ": no such folder";
+    if (!platform::canCreateFileIn(dir))
+        return dir + ": cannot write there: " + platform::lastSystemErrorText();
+    return std::nullopt;
 }
 
 // Every file into the job list. A file that cannot be opened is told and
@@ -65,15 +137,70 @@ void addFiles(jobs::JobsController& controller, std::vector<std::string> files, 
             controller.addJobFiles(files);
             return;
         } catch (const platform::AppError& error) {
-            view.report(error.what());
-            ++view.tally().unread;
-            // The rows before the failed file went in; it is the first not listed.
+            // The files before the failed one went in or were listed already;
+            // it is the first that is not listed and cannot be opened. Its
+            // second try tells the system's reason.
             std::size_t failed = 0;
-            while (failed < files.size() && controller.jobList().find(files[failed]) != jobs::JobList::npos)
+            while (failed < files.size()
+                   && (controller.jobList().find(files[failed]) != jobs::JobList::npos
+                       || platform::fileSizeShared(files[failed])))
                 ++failed;
+            std::string message = error.what();
+            if (failed < files.size()) {
+                const std::string reason = platform::lastSystemErrorText();
+                if (!message.empty() && message.back() == '.')
+                    message.pop_back();
+                message += ": " + reason;
+            }
+            view.report(message);
+            ++view.tally().unread;
             files.erase(files.begin(), files.begin() + static_cast<std::ptrdiff_t>(std::min(failed + 1, files.size())));
         }
     }
+}
+
+// Takes the rows out of the job list, as the window's Remove file(s) does.
+void removeRows(jobs::JobsController& controller, ConsoleView& view, std::vector<std::size_t> rows)
+{
+    if (rows.empty())
+        return;
+    view.select(std::move(rows));
+    controller.btn_RemoveFileClick();
+    view.select({});
+}
+
+// With --redirect: a file whose .uz would land on the name of an earlier
+// row's .uz fails without a run; the earlier one keeps the name. The names
+// match without regard to letter case, as the game's package names do.
+void failSharedRedirectNames(jobs::JobsController& controller, ConsoleView& view, const std::string& redirectDir)
+{
+    std::map<std::string, std::string> owners;
+    std::vector<std::size_t> shared;
+    const jobs::JobList& list = controller.jobList();
+    for (std::size_t row = 0; row < list.count(); ++row) {
+        const std::string& caption = list.row(row).caption;
+        const std::string name = platform::fileNameOf(caption) + ".uz";
+        const auto [owner, first] = owners.emplace(platform::caseFoldKey(name), caption);
+        if (first)
+            continue;
+        view.failUnrun(row,
+                       "its .uz would land on " + redirectDir + name + ", as that of " + owner->second
+                           + " does; left out");
+        shared.push_back(row);
+    }
+    removeRows(controller, view, std::move(shared));
+}
+
+void skipUpToDate(jobs::JobsController& controller, ConsoleView& view, const Options& options)
+{
+    std::vector<std::size_t> upToDate;
+    const jobs::JobList& list = controller.jobList();
+    for (std::size_t row = 0; row < list.count(); ++row) {
+        if (isUpToDate(list.row(row).caption, options))
+            upToDate.push_back(row);
+    }
+    view.tally().skipped += static_cast<int>(upToDate.size());
+    removeRows(controller, view, std::move(upToDate));
 }
 
 void printSummary(const RunTally& tally, ConsoleView& view)
@@ -82,8 +209,57 @@ void printSummary(const RunTally& tally, ConsoleView& view)
         + std::to_string(tally.skipped) + " skipped";
     if (tally.unread > 0)
         text += ", " + std::to_string(tally.unread) + " not read";
+    if (tally.notStarted > 0)
+        text += ", " + std::to_string(tally.notStarted) + " not started";
     text += "; " + std::to_string(tally.bytesBefore) + " bytes before, " + std::to_string(tally.bytesAfter) + " after";
     view.report(text);
+}
+
+// Writes text to out: 0 when it got there, else the status that says why not.
+int printText(std::ostream& out, std::ostream& err, const std::string& text)
+{
+    out << text << std::flush;
+    if (!out.fail())
+        return kStatusDone;
+    const std::string reason = platform::lastSystemErrorText();
+    if (platform::takeOwnBrokenPipe())
+        return platform::stopExitStatus(platform::StopRequest::BrokenPipe);
+    err << messageLine("cannot write the output: " + reason) << std::flush;
+    return kStatusFailed;
+}
+
+struct Gathered {
+    std::vector<std::string> files;
+    std::optional<std::string> listError;
+};
+
+// The files of the PATHs and of --files-from, found on a thread of their own
+// so that a stop ends the run at once, however big the tree or however long
+// the list takes to come. Its messages and its end reach this thread through
+// the bridge.
+void gatherFiles(const Options& options, const std::shared_ptr<jobs::CompletionBridge>& bridge, ConsoleView& view,
+                 std::optional<Gathered>& gathered)
+{
+    auto work = [options, bridge, &view, &gathered] {
+        Gathered found;
+        std::vector<std::string> paths = options.paths;
+        if (!options.filesFrom.empty())
+            found.listError = readPathList(options.filesFrom, options.null, paths);
+        if (!found.listError) {
+            found.files = packageFiles(paths, options.recursive, [&bridge, &view](const std::string& message) {
+                bridge->post([&view, message] {
+                    view.report(message);
+                    ++view.tally().unread;
+                });
+            });
+        }
+        bridge->post([&gathered, found] { gathered = found; });
+    };
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error&) {
+        work();
+    }
 }
 
 } // namespace
@@ -94,78 +270,98 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         options = parseOptions(arguments);
     } catch (const UsageError& error) {
-        err << "mossvane-cli: " << error.what() << '\n' << usageText() << std::flush;
+        err << messageLine(error.what()) << usageText() << std::flush;
         return kStatusUsage;
     }
-    if (options.help) {
-        out << usageText() << std::flush;
-        return kStatusDone;
-    }
-    if (options.version) {
-        out << "mossvane-cli (" << mossvane::kProgramName << ") version " << mossvane::kVersion << '\n' << std::flush;
-        return kStatusDone;
-    }
+    if (options.help)
+        return printText(out, err, usageText());
+    if (options.version)
+        return printText(out, err,
+                         std::string("mossvane-cli (") + mossvane::kProgramName + ") version "
+                             + std::to_string(mossvane::kVersion) + "\n");
 
     const config::Settings settings = config::readSettings(config::settingsPath());
-    ConsoleView::Setup setup;
-    setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
-    if (!options.redirectDir.empty())
+    if (!options.redirectDir.empty()) {
         options.redirectDir = platform::withSeparator(fullPath(options.redirectDir));
-    setup.redirectDir = options.redirectDir;
-    setup.progress = platform::isTerminal(platform::ConsoleStream::Error);
-    if (setup.progress)
-        setup.columns = platform::terminalColumns(platform::ConsoleStream::Error);
-    ConsoleView view(setup, out, err);
-
-    if (!options.redirectDir.empty() && !platform::isDirectory(options.redirectDir)) {
-        view.report(options.redirectDir + ": no such folder");
-        return kStatusUsage;
+        if (const auto problem = redirectProblem(options.redirectDir)) {
+            err << messageLine(*problem) << std::flush;
+            return kStatusUsage;
+        }
     }
+    std::optional<gamedir::GameTool> tool;
     try {
         findGameDirectory(options, settings);
-    } catch (const platform::AppError& error) {
-        view.report(error.what());
+        tool = gamedir::findGameTool(gamedir::UTDir);
+    } catch (const std::exception& error) {
+        err << messageLine(error.what()) << std::flush;
+        return kStatusUsage;
+    }
+    if (!tool) {
+        err << messageLine(missingToolMessage()) << std::flush;
         return kStatusUsage;
     }
 
-    const auto bridge = std::make_shared<jobs::CompletionBridge>();
-    jobs::JobsController controller(view, bridge);
-    view.attach(controller);
-
-    std::vector<std::string> files = packageFiles(options.paths, options.recursive, [&](const std::string& message) {
-        view.report(message);
-        ++view.tally().unread;
-    });
-    if (options.update) {
-        std::erase_if(files, [&](const std::string& file) {
-            const bool skip = isUpToDate(file, options);
-            view.tally().skipped += skip ? 1 : 0;
-            return skip;
-        });
+    ConsoleView::Setup setup;
+    setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
+    setup.redirectDir = options.redirectDir;
+    setup.progress = platform::isTerminal(platform::ConsoleStream::Error);
+    if (setup.progress) {
+        // Some terminals (a serial console, a bare pseudo-terminal) report no width.
+        const int columns = platform::terminalColumns(platform::ConsoleStream::Error);
+        setup.columns = columns > 0 ? columns : kDefaultColumns;
     }
-    addFiles(controller, std::move(files), view);
+    setup.null = options.null;
+    setup.throughWine = platform::runsThroughWine(tool->path);
+    ConsoleView view(setup, out, err);
 
-    // Ctrl+C and kill reach the run as Abort all, on this thread through the
-    // bridge; the first one counts.
-    std::optional<platform::StopRequest> stopped;
-    std::thread([bridge, &controller, &stopped] {
-        for (;;) {
-            const platform::StopRequest request = platform::waitForStopRequest();
-            // Runs only while the loop below still waits in the bridge.
-            bridge->post([request, &controller, &stopped] {
-                if (stopped)
-                    return;
-                stopped = request;
-                controller.btn_AbortClick();
-            });
-        }
-    }).detach();
+    const auto bridge = std::make_shared<jobs::CompletionBridge>();
+    const auto stop = std::make_shared<StopState>();
+    listenForStops(stop, bridge);
+    const auto stoppedOrBroken = [&] {
+        if (view.takeBrokenPipe())
+            stop->request(platform::StopRequest::BrokenPipe);
+        return stop->requested();
+    };
+    const auto finish = [&](int status) {
+        view.clearProgress();
+        printSummary(view.tally(), view);
+        if (const auto stopped = stoppedOrBroken())
+            return platform::stopExitStatus(*stopped);
+        const RunTally& tally = view.tally();
+        if (status == kStatusDone && (tally.failed > 0 || tally.unread > 0 || view.outputFailed()))
+            return kStatusFailed;
+        return status;
+    };
+
+    std::optional<Gathered> gathered;
+    gatherFiles(options, bridge, view, gathered);
+    while (!gathered && !stoppedOrBroken())
+        bridge->runPendingFor(std::chrono::hours(1));
+    if (!gathered)
+        return finish(kStatusDone);
+    if (gathered->listError) {
+        view.report(*gathered->listError);
+        return kStatusUsage;
+    }
+
+    jobs::JobsController controller(view, bridge, setup.jobLimit);
+    view.attach(controller);
+    addFiles(controller, std::move(gathered->files), view);
+    if (!options.redirectDir.empty())
+        failSharedRedirectNames(controller, view, options.redirectDir);
+    if (options.update)
+        skipUpToDate(controller, view, options);
+    if (stoppedOrBroken()) {
+        view.tally().notStarted = static_cast<int>(controller.jobList().count());
+        return finish(kStatusDone);
+    }
 
     controller.btn_ComprezClick();
     if (!view.errorText().empty()) {
         view.report(view.errorText());
         return kStatusUsage;
     }
+    bool aborted = false;
     while (controller.isRunning() || controller.isLaunching()) {
         view.showProgress();
         try {
@@ -173,17 +369,17 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         } catch (const std::exception& error) {
             view.report(error.what());
         }
+        if (!aborted && stoppedOrBroken()) {
+            aborted = true;
+            controller.btn_AbortClick();
+        }
     }
-    view.clearProgress();
+    if (aborted)
+        view.tally().notStarted = static_cast<int>(controller.jobList().count()) - controller.FinishedCount;
     // What the run told once it was under way, such as a wine that did not start.
     if (!view.errorText().empty())
         view.report(view.errorText());
-    printSummary(view.tally(), view);
-
-    if (stopped)
-        return platform::stopExitStatus(*stopped);
-    const RunTally& tally = view.tally();
-    return tally.failed > 0 || tally.unread > 0 ? kStatusFailed : kStatusDone;
+    return finish(kStatusDone);
 }
 
 } // namespace cli

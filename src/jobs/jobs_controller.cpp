@@ -56,9 +56,12 @@ std::int64_t roundedPercent(std::int64_t a, std::int64_t b)
     return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(a) / static_cast<double>(b) * 100.0));
 }
 
-JobsController::JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge)
-    : m_view(view)
+JobsController::JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge, int slotCount)
+    : SlotFiles(static_cast<std::size_t>(slotCount))
+    , SlotThreads(static_cast<std::size_t>(slotCount))
+    , m_view(view)
     , m_bridge(std::move(bridge))
+    , m_slotBusy(static_cast<std::size_t>(slotCount), false)
 {
 }
 
@@ -350,7 +353,7 @@ void JobsController::finishRun()
 
 void JobsController::btn_tClick(int slot)
 {
-    if (slot < 1 || slot > kSlotCount)
+    if (slot < 1 || static_cast<std::size_t>(slot) > SlotThreads.size())
         return;
     if (const auto& worker = SlotThreads[static_cast<std::size_t>(slot - 1)])
         worker->cancel();
@@ -359,9 +362,9 @@ void JobsController::btn_tClick(int slot)
 void JobsController::btn_AbortClick()
 {
     AbortRequested = true;
-    for (int slot = 1; slot <= kSlotCount; ++slot) {
-        if (m_slotBusy[static_cast<std::size_t>(slot - 1)])
-            btn_tClick(slot);
+    for (std::size_t slot = 0; slot < m_slotBusy.size(); ++slot) {
+        if (m_slotBusy[slot])
+            btn_tClick(static_cast<int>(slot) + 1);
     }
     launchWaitingRows();
     // While wine starts no job runs, so no completion would end the run. Wine

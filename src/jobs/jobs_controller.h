@@ -5,7 +5,6 @@
 #include "jobs/jobs_view.h"
 #include "platform/filesystem.h"
 
-#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -29,7 +28,9 @@ inline constexpr int kKeyDelete = 46;
 // limit allows. Nothing spins while jobs run.
 class JobsController final {
 public:
-    JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge);
+    // slotCount: the number of slots, and so the highest job limit; a face
+    // without the window's nine job buttons may have more.
+    JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge, int slotCount = kSlotCount);
     // Closes the bridge: completions still to come are dropped, their tools
     // run on.
     ~JobsController();
@@ -54,7 +55,7 @@ public:
     void btn_ComprezClick() { StartCompression(); }
     void StartCompression();
     void CompressThreadDone(TCompressThread& sender);
-    // The click of the job button of slot 1 to kSlotCount.
+    // The click of the job button of slot 1 to the number of slots.
     void btn_tClick(int slot);
     void btn_AbortClick();
     // The job limit changed: a higher limit starts more jobs at once.
@@ -75,8 +76,8 @@ public:
     std::int32_t FinishedCount = 0;
     bool AbortRequested = false;
     // Slot table, slot 1 at index 0. The job buttons are the view's.
-    std::array<std::string, kSlotCount> SlotFiles;
-    std::array<std::shared_ptr<TCompressThread>, kSlotCount> SlotThreads;
+    std::vector<std::string> SlotFiles;
+    std::vector<std::shared_ptr<TCompressThread>> SlotThreads;
 
 private:
     void removeRows(std::vector<std::size_t> rows);
@@ -92,7 +93,7 @@ private:
     JobsView& m_view;
     const std::shared_ptr<CompletionBridge> m_bridge;
     JobList m_jobs;
-    std::array<bool, kSlotCount> m_slotBusy{};
+    std::vector<bool> m_slotBusy;
     bool m_running = false;
     bool m_launching = false;
     std::size_t m_launchEnd = 0;   // rows of the run, counted at its start

@@ -6,7 +6,8 @@
 
 namespace jobs {
 
-// Number of job slots: one cancel button each, and the highest job limit.
+// Number of the window's job slots: one cancel button each, and its highest
+// job limit.
 inline constexpr int kSlotCount = 9;
 
 // What the job list and the runs need of the window.
@@ -35,7 +36,7 @@ public:
     // The directory list, the job list, Add file(s), Remove file(s),
     // UT location, EXiT and the drive box, in this order.
     virtual void setListControlsEnabled(bool enabled) = 0;
-    // slot is 1 to kSlotCount.
+    // slot is 1 to the controller's number of slots.
     virtual void setSlotButtonShown(int slot, bool shown) = 0;
     virtual void setSlotHint(int slot, const std::string& hint) = 0;
 
@@ -45,7 +46,7 @@ public:
     // The application-starting cursor for the whole program, or the default.
     virtual void setBusyCursor(bool busy) = 0;
 
-    // The job limit's value, 1 to kSlotCount.
+    // The job limit's value, 1 to the controller's number of slots.
     virtual int jobLimit() const = 0;
 
     // A modal error box with one OK button.

@@ -1,11 +1,12 @@
 #pragma once
 
 // What a program run from a shell needs of its terminal, and the requests to
-// stop that reach it there: Ctrl+C and kill (on Windows Ctrl+C, Ctrl+Break
-// and closing the console).
+// stop that reach it there: Ctrl+C, kill, a terminal that hangs up and a
+// reader that went away (on Windows Ctrl+C, Ctrl+Break and closing the
+// console).
 namespace platform {
 
-enum class StopRequest { Interrupt, Terminate };
+enum class StopRequest { Interrupt, Terminate, Hangup, BrokenPipe };
 
 // From now on a stop request no longer ends the program: it waits for
 // waitForStopRequest. Call it before the program starts any thread; on POSIX
@@ -18,8 +19,22 @@ void holdStopRequests();
 StopRequest waitForStopRequest();
 
 // The exit status that tells a shell the program ended at the request: 130
-// after Ctrl+C, 143 after kill, as for a program the signal ended.
+// after Ctrl+C, 143 after kill, 129 after a hang-up, 141 after a broken pipe,
+// as for a program the signal ended.
 int stopExitStatus(StopRequest request);
+
+// After a write of this thread failed: true when it failed because the
+// reader of the pipe has gone, which is then a stop request that this thread
+// takes. On POSIX the held SIGPIPE that the write raised goes to the writing
+// thread alone, so waitForStopRequest never sees it. False when the stop
+// requests are not held or the write failed for another reason.
+bool takeOwnBrokenPipe();
+
+// Gives each of standard input, output and error that the program was
+// started without an open stand-in that fails every use, so that no file
+// the program opens later takes its place and receives what was meant for
+// it. Call it first of all. Nothing to do on Windows.
+void guardStandardStreams();
 
 enum class ConsoleStream { Output, Error };
 

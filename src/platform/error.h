@@ -13,4 +13,9 @@ public:
     explicit AppError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The system's words for why the last call of this thread into it failed
+// (errno; on Windows GetLastError), such as "Permission denied". Read it at
+// once after the call that failed.
+std::string lastSystemErrorText();
+
 } // namespace platform

@@ -47,6 +47,17 @@ bool isExecutableFile(const std::string& path);
 // True when a folder exists at path.
 bool isDirectory(const std::string& path);
 
+// What a path names, links followed. Other: neither a regular file nor a
+// folder, such as a named pipe, a device or a socket, which a program that
+// reads it may wait on for ever.
+enum class PathKind { Missing, File, Folder, Other };
+PathKind pathKind(const std::string& path);
+
+// True when a new file can be made in the folder dir: one is made there under
+// a name of its own and removed at once. On failure lastSystemErrorText tells
+// why.
+bool canCreateFileIn(const std::string& dir);
+
 // Opens the file for reading in a mode that lets other programs read, write
 // and delete it meanwhile, and returns its size in bytes. nullopt when it
 // cannot be opened (missing, a folder, access denied, locked).

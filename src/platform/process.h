@@ -121,4 +121,8 @@ CommandLine wineStartCommand();
 // pass only in a UTF-8 locale whose Windows code page is 1252.
 bool winePathPassesUnchanged(const std::string& path);
 
+// True when the locale that wine reads from the environment (LC_ALL,
+// LC_CTYPE, LANG) is installed and uses UTF-8. Always true on Windows.
+bool wineLocaleIsUtf8();
+
 } // namespace platform

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -57,18 +58,42 @@ inline std::vector<std::string> fieldsOf(const std::string& line)
     }
 }
 
+// Where a run's standard streams go.
+struct Streams {
+    // stderr a terminal of that width (a pseudo-terminal whose other side the
+    // process object reads); nullopt: a file.
+    std::optional<unsigned short> columns;
+    // stdout: a file; a file that is always full (/dev/full); closed; or a
+    // pipe whose reader has gone before the program writes.
+    enum class Out { File, Full, Closed, GonePipe } out = Out::File;
+    // stdin a pipe that the test writes with input() and ends with endInput();
+    // otherwise /dev/null.
+    bool inputPipe = false;
+    // The program's current folder; empty: the test's.
+    std::string workingDirectory;
+    // Programs and arguments that start the program: a launcher.
+    std::vector<std::string> launcher;
+};
+
+// stderr a terminal of that width.
+inline Streams terminal(unsigned short columns)
+{
+    Streams streams;
+    streams.columns = columns;
+    return streams;
+}
+
 // One run of the program.
 class CliProcess {
 public:
-    // With columns > 0, stderr is a terminal of that width (a pseudo-terminal
-    // whose other side this object reads).
     CliProcess(const std::string& program, const std::vector<std::string>& args,
                const std::map<std::string, std::string>& environment, const std::string& outputDir,
-               unsigned short columns = 0)
+               const Streams& streams = {})
         : m_out(outputDir + "stdout.txt")
         , m_err(outputDir + "stderr.txt")
     {
-        std::vector<std::string> argStrings{program};
+        std::vector<std::string> argStrings = streams.launcher;
+        argStrings.push_back(program);
         argStrings.insert(argStrings.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : argStrings)
@@ -90,13 +115,39 @@ public:
 
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int input[2] = {-1, -1};
+        if (streams.inputPipe && ::pipe2(input, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+            m_input = input[1];
+        } else {
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        }
+        int output[2] = {-1, -1};
+        switch (streams.out) {
+        case Streams::Out::File:
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, m_out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+            break;
+        case Streams::Out::Full:
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
+            break;
+        case Streams::Out::Closed: posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO); break;
+        case Streams::Out::GonePipe:
+            // The reader goes before the program starts: its first write fails.
+            if (::pipe2(output, O_CLOEXEC) == 0) {
+                ::close(output[0]);
+                output[0] = -1;
+                posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+            }
+            break;
+        }
+        if (!streams.workingDirectory.empty())
+            posix_spawn_file_actions_addchdir_np(&actions, streams.workingDirectory.c_str());
         int terminal = -1;
-        if (columns > 0) {
+        if (streams.columns) {
             winsize size{};
             size.ws_row = 24;
-            size.ws_col = columns;
+            size.ws_col = *streams.columns;
             if (::openpty(&m_terminal, &terminal, nullptr, nullptr, &size) == 0) {
                 posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
                 ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
@@ -119,12 +170,16 @@ public:
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv.data(), envp.data()) != 0)
+        if (posix_spawn(&m_pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
             m_pid = 0;
         posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
         if (terminal >= 0)
             ::close(terminal);
+        for (const int end : {input[0], output[0], output[1]}) {
+            if (end >= 0)
+                ::close(end);
+        }
     }
     ~CliProcess()
     {
@@ -134,12 +189,54 @@ public:
         }
         if (m_terminal >= 0)
             ::close(m_terminal);
+        endInput();
     }
     CliProcess(const CliProcess&) = delete;
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return m_pid != 0; }
     void signal(int sig) const { ::kill(m_pid, sig); }
+
+    void input(const std::string& text) const
+    {
+        for (std::size_t done = 0; done < text.size();) {
+            const ssize_t n = ::write(m_input, text.data() + done, text.size() - done);
+            if (n <= 0)
+                return;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    void endInput()
+    {
+        if (m_input >= 0)
+            ::close(m_input);
+        m_input = -1;
+    }
+
+    // Waits until the program holds its stop requests (SIGTERM blocked), so
+    // that a signal sent now reaches its handling rather than ending it.
+    bool waitUntilHoldingStops(std::chrono::seconds limit = std::chrono::seconds(30)) const
+    {
+        const auto deadline = Clock::now() + limit;
+        while (Clock::now() < deadline) {
+            std::string text;
+            const int fd = ::open(("/proc/" + std::to_string(m_pid) + "/status").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                return false;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                text.append(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+            std::istringstream status(text);
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("SigBlk:", 0) == 0
+                    && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1) & 1) != 0)
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
 
     // The exit status; 1000 + the signal when a signal ended it.
     int wait()
@@ -171,6 +268,7 @@ private:
     std::string m_out;
     std::string m_err;
     int m_terminal = -1;
+    int m_input = -1;
     pid_t m_pid = 0;
     bool m_waited = false;
     int m_status = -1;
@@ -201,10 +299,10 @@ protected:
     }
 
     std::unique_ptr<CliProcess> start(const std::vector<std::string>& args, const std::string& program = cliPath(),
-                                      unsigned short terminalColumns = 0)
+                                      const Streams& streams = {})
     {
         auto process = std::make_unique<CliProcess>(program, args, m_environment,
-                                                    m_temp.dir("run" + std::to_string(m_runs++)), terminalColumns);
+                                                    m_temp.dir("run" + std::to_string(m_runs++)), streams);
         EXPECT_TRUE(process->started());
         return process;
     }
@@ -216,9 +314,10 @@ protected:
         std::string err;
         std::vector<std::string> lines;
     };
-    Result run(const std::vector<std::string>& args, const std::string& program = cliPath())
+    Result run(const std::vector<std::string>& args, const std::string& program = cliPath(),
+               const Streams& streams = {})
     {
-        auto process = start(args, program);
+        auto process = start(args, program, streams);
         Result result;
         result.status = process->wait();
         result.out = process->out();
@@ -236,16 +335,23 @@ protected:
             std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("start ", 0) == 0; }));
     }
 
-    // Waits until the tool has started count times.
-    bool waitForToolStarts(int count, std::chrono::seconds limit = std::chrono::seconds(30)) const
+    // Waits until done() holds.
+    template <typename Done>
+    static bool waitUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(30))
     {
         const auto deadline = Clock::now() + limit;
-        while (toolStarts() < count) {
+        while (!done()) {
             if (Clock::now() > deadline)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return true;
+    }
+
+    // Waits until the tool has started count times.
+    bool waitForToolStarts(int count) const
+    {
+        return waitUntil([&] { return toolStarts() >= count; });
     }
 
     testsupport::TempDir m_temp;

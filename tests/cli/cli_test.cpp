@@ -41,18 +41,21 @@ TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
     m_temp.file("Maps/Big2.utx", std::string(5000, 'x'));
     const std::string big2 = m_maps + "Big2.utx";
     const std::string failing = package("Maps/fails.umx", "exit=3");
+    // The tool's own exit code 1 is no cancel.
+    const std::string one = package("Maps/one.unr", "exit=1");
     const std::string silent = package("Maps/silent.uax", "nooutput");
     const std::string empty = m_temp.file("Maps/empty.u");
     // A stale .uz of a file that now fails goes.
     m_temp.file("Maps/fails.umx.uz", "old");
 
-    const Result r = run({"--game", m_game, "-j", "3", m_maps});
+    const Result r = run({"--game", m_game, "-j", "64", m_maps});
 
     EXPECT_EQ(r.status, 1);
     std::set<std::string> expected{
         big + "\t" + sizeText(big) + "\t" + sizeText(big + ".uz") + "\t" + ratioText(big, big + ".uz"),
         big2 + "\t5000\t" + sizeText(big2 + ".uz") + "\t" + ratioText(big2, big2 + ".uz"),
         failing + "\t" + sizeText(failing) + "\t[ERROR]\t",
+        one + "\t" + sizeText(one) + "\t[ERROR]\t",
         silent + "\t" + sizeText(silent) + "\t[ERROR]\t",
         // An empty file has no ratio.
         empty + "\t0\t" + sizeText(empty + ".uz") + "\t",
@@ -61,8 +64,18 @@ TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
     EXPECT_EQ(r.lines.size(), expected.size());
     EXPECT_FALSE(fs::exists(failing + ".uz"));
     EXPECT_TRUE(contains(r.err, failing + ": exit code 3")) << r.err;
+    EXPECT_TRUE(contains(r.err, one + ": exit code 1\n")) << r.err;
     EXPECT_TRUE(contains(r.err, silent + ": no output")) << r.err;
-    EXPECT_TRUE(contains(r.err, "3 done, 2 failed, 0 skipped")) << r.err;
+    const auto bytes = [](const std::vector<std::string>& files) {
+        std::uintmax_t sum = 0;
+        for (const std::string& file : files)
+            sum += fs::file_size(file);
+        return std::to_string(sum);
+    };
+    EXPECT_TRUE(contains(r.err,
+                         "3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
+                             + bytes({big + ".uz", big2 + ".uz", empty + ".uz"}) + " after\n"))
+        << r.err;
     // Off a terminal there is no progress line.
     EXPECT_FALSE(contains(r.err, "\r")) << r.err;
 }
@@ -84,7 +97,7 @@ TEST_F(CliTest, OnATerminalDrawsOneProgressLineInPlace)
 {
     for (int i = 1; i <= 3; ++i)
         package("Maps/m" + std::to_string(i) + ".unr", "sleep=50");
-    auto process = start({"--game", m_game, "-j", "1", m_maps}, cliPath(), 44);
+    auto process = start({"--game", m_game, "-j", "1", m_maps}, cliPath(), terminal(44));
     const int status = process->wait();
     const std::string err = process->err();
 
@@ -100,6 +113,21 @@ TEST_F(CliTest, OnATerminalDrawsOneProgressLineInPlace)
     EXPECT_EQ(lines.size(), 3u);
     for (const std::string& line : lines)
         EXPECT_FALSE(contains(line, "\r")) << line;
+}
+
+TEST_F(CliTest, ATerminalWithoutAWidthGetsEightyColumnsAndNamesCannotCommandIt)
+{
+    // ESC recolours a terminal, a tab or line break would split the line.
+    const std::string odd = package("Odd/e\x1b[31m\tx\n.unr", "sleep=50 exit=2");
+    auto process = start({"--game", m_game, odd}, cliPath(), terminal(0));
+    EXPECT_EQ(process->wait(), 1);
+    const std::string err = process->err();
+
+    const std::string escaped = m_temp.path() + "Odd/e\\x1b[31m\\tx\\n.unr";
+    EXPECT_TRUE(contains(err, "0% [....................] 1 running: e\\x1b[31m\\tx\\n.unr\r")) << err;
+    EXPECT_TRUE(contains(err, "mossvane-cli: " + escaped + ": exit code 2")) << err;
+    EXPECT_FALSE(contains(err, "\x1b[31m")) << err;
+    EXPECT_FALSE(contains(err, "\t")) << err;
 }
 
 struct StatusCase {
@@ -125,9 +153,10 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
         good = package("Maps/a.unr");
         args.push_back(m_temp.path() + "nowhere.unr");
         args.push_back(good);
-    } else if (name == "UnreadableFileOthersRun") {
+    } else if (name == "NotARegularFileOthersRun") {
         package("Maps/a.unr");
-        // A socket: no folder, yet no one opens it, root included.
+        // A socket in the walk, and a named pipe given by name, which a tool
+        // would wait on for ever.
         const std::string socketPath = m_maps + "b.unr";
         const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
@@ -136,13 +165,32 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
         socketPath.copy(address.sun_path, socketPath.size());
         ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
         ::close(sock);
-        // After it in the list, and still run.
+        const std::string pipe = m_temp.path() + "pipe.unr";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+        // After them in the list, and still run.
         good = package("Maps/c.unr");
         args.push_back(m_maps);
+        args.push_back(pipe);
     } else if (name == "ToolMissing") {
         package("Maps/a.unr");
         args[1] = m_temp.dir("NoGame");
         args.push_back(m_maps);
+    } else if (name == "GameMissing") {
+        package("Maps/a.unr");
+        args[1] = m_temp.path() + "NoSuchGame";
+        args.push_back(m_maps);
+    } else if (name == "RedirectMissing") {
+        package("Maps/a.unr");
+        args.insert(args.end(), {"--redirect", m_temp.path() + "redirekt", m_maps});
+    } else if (name == "WineCannotTakeTheName" || name == "NotUtf8Locale") {
+        // A Windows ucc.exe, and a wine on PATH that starts.
+        m_temp.file("UnrealTournament/System/ucc.exe", "MZ");
+        const std::string bin = m_temp.dir("bin");
+        m_temp.file("bin/wine", "#!/bin/sh\nexit 0\n");
+        fs::permissions(bin + "wine", fs::perms::owner_all);
+        m_environment["PATH"] = bin + ":/usr/bin:/bin";
+        m_environment["LC_ALL"] = name == "NotUtf8Locale" ? "C" : "C.UTF-8";
+        args.push_back(package(name == "NotUtf8Locale" ? "Maps/\xc3\xa9t\xc3\xa9.unr" : "Maps/a*.unr"));
     } else if (name == "ToolCannotStart") {
         package("Maps/a.unr");
         // Not executable: the tool's process cannot be made.
@@ -154,6 +202,9 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
 
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    if (c.status == 2) {
+        EXPECT_EQ(toolStarts(), 0);
+    }
     if (!good.empty()) {
         EXPECT_TRUE(fs::exists(good + ".uz")) << r.err;
     }
@@ -165,9 +216,20 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"AllDone", 0, "1 done, 0 failed, 0 skipped"},
         StatusCase{"NothingToDo", 0, "0 done, 0 failed, 0 skipped"},
         StatusCase{"MissingPathOthersRun", 1, "nowhere.unr: no such file or folder"},
-        StatusCase{"UnreadableFileOthersRun", 1, "b.unr.\nmossvane-cli: 2 done, 0 failed, 0 skipped, 1 not read"},
-        StatusCase{"ToolMissing", 2, "Cannot find the `ucc.exe` file. Please select the UT Base directory."},
-        StatusCase{"ToolCannotStart", 1, "a.unr: cannot start"}),
+        StatusCase{"NotARegularFileOthersRun", 1,
+                   "pipe.unr: not a regular file (a pipe, device or socket)\nmossvane-cli: 2 done, 0 failed, 0 "
+                   "skipped, 2 not read"},
+        StatusCase{"ToolMissing", 2,
+                   "NoGame/: looked for the Linux ucc-bin (System/ucc-bin, System64/ucc-bin-amd64, with the execute "
+                   "right) and the Windows System/ucc.exe, letter case ignored; choose the game's folder with --game "
+                   "DIR\n"},
+        StatusCase{"GameMissing", 2, "NoSuchGame: no such folder\n"},
+        StatusCase{"RedirectMissing", 2, "redirekt/: no such folder\n"},
+        StatusCase{"ToolCannotStart", 1, "a.unr: cannot start\n"},
+        StatusCase{"WineCannotTakeTheName", 1,
+                   "a*.unr: cannot start: wine cannot hand this name to ucc.exe unchanged\n"},
+        StatusCase{"NotUtf8Locale", 1,
+                   ".unr: cannot start: wine cannot hand this name to ucc.exe unchanged (the locale is not UTF-8"}),
     testsupport::ByName());
 
 // ---- Folders -----------------------------------------------------------------
@@ -205,12 +267,34 @@ TEST_F(CliTest, AFileNamedTwiceRunsOnceAndAFileGoesInWhateverItsName)
 {
     const std::string notes = package("Maps/notes.txt");
     const std::string map = package("Maps/a.unr");
+    const std::string dash = package("Maps/-dash.unr");
 
-    const Result r = run({"--game", m_game, notes, m_maps + "./notes.txt", map, m_maps});
+    Streams inMaps;
+    inMaps.workingDirectory = m_maps;
+    const Result r = run({"--game", m_game, notes, m_maps + ".//notes.txt", map, m_maps, "--", "-dash.unr"}, cliPath(),
+                         inMaps);
 
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.lines.size(), 2u) << r.out;
-    EXPECT_EQ(toolStarts(), 2);
+    EXPECT_EQ(r.lines.size(), 3u) << r.out;
+    EXPECT_EQ(toolStarts(), 3);
+    EXPECT_TRUE(fs::exists(dash + ".uz"));
+}
+
+TEST_F(CliTest, ADotDotLeadsUpFromWhereALinkGoes)
+{
+    // Maps/link is Maps/Sub/Deep, so link/.. is Maps/Sub, not Maps.
+    const std::string real = package("Maps/Sub/x.unr");
+    const std::string decoy = package("Maps/x.unr");
+    m_temp.dir("Maps/Sub/Deep");
+    fs::create_directory_symlink(m_maps + "Sub/Deep", m_maps + "link");
+
+    const Result r = run({"--game", m_game, m_maps + "link/../x.unr"});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.out;
+    EXPECT_EQ(fieldsOf(r.lines[0])[0], real);
+    EXPECT_TRUE(fs::exists(real + ".uz"));
+    EXPECT_FALSE(fs::exists(decoy + ".uz"));
 }
 
 // ---- --update ----------------------------------------------------------------
@@ -220,12 +304,16 @@ TEST_F(CliTest, UpdateSkipsAFileWhoseUzIsNotOlder)
     const std::string fresh = package("Maps/fresh.unr");
     const std::string stale = package("Maps/stale.unr");
     const std::string none = package("Maps/none.unr");
+    const std::string same = package("Maps/same.unr");
     m_temp.file("Maps/fresh.unr.uz", "kept");
+    m_temp.file("Maps/same.unr.uz", "kept too");
     m_temp.file("Maps/stale.unr.uz", "replaced");
     const auto now = fs::last_write_time(fresh);
     fs::last_write_time(fresh + ".uz", now + std::chrono::seconds(10));
     fs::last_write_time(stale + ".uz", now - std::chrono::seconds(10));
     fs::last_write_time(stale, now);
+    // Made in the same instant is not older.
+    fs::last_write_time(same + ".uz", fs::last_write_time(same));
 
     const Result r = run({"--game", m_game, "--update", m_maps});
 
@@ -235,10 +323,12 @@ TEST_F(CliTest, UpdateSkipsAFileWhoseUzIsNotOlder)
         files.insert(fieldsOf(line)[0]);
     EXPECT_EQ(files, (std::set<std::string>{stale, none}));
     EXPECT_EQ(testsupport::readFile(fresh + ".uz"), "kept");
+    EXPECT_EQ(testsupport::readFile(same + ".uz"), "kept too");
     EXPECT_NE(testsupport::readFile(stale + ".uz"), "replaced");
     for (const std::string& mark : toolLog())
-        EXPECT_FALSE(contains(mark, "fresh.unr")) << "the tool ran for an up-to-date file";
-    EXPECT_TRUE(contains(r.err, "2 done, 0 failed, 1 skipped")) << r.err;
+        EXPECT_FALSE(contains(mark, "fresh.unr") || contains(mark, "same.unr"))
+            << "the tool ran for an up-to-date file";
+    EXPECT_TRUE(contains(r.err, "2 done, 0 failed, 2 skipped")) << r.err;
 }
 
 // ---- --redirect --------------------------------------------------------------
@@ -312,6 +402,28 @@ TEST_F(CliRedirect, UpdateLooksForTheUzInTheRedirectFolder)
     EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped")) << r.err;
 }
 
+TEST_F(CliRedirect, ASecondFileForTheSameNameFailsAndTheFirstKeepsIt)
+{
+    const std::string first = package("Maps/A/x.unr", "sleep=30");
+    const std::string second = package("Maps/B/X.unr");
+    const std::string other = package("Maps/y.unr");
+    const std::string dir = m_temp.dir("redirect");
+
+    const Result r = run({"--game", m_game, "-r", "--redirect", dir, m_maps});
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(), second + "\t" + sizeText(second) + "\t[ERROR]\t")) << r.out;
+    EXPECT_TRUE(contains(r.err, second + ": its .uz would land on " + dir + "X.unr.uz, as that of " + first)) << r.err;
+    EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(),
+                           first + "\t" + sizeText(first) + "\t" + sizeText(dir + "x.unr.uz") + "\t"
+                               + ratioText(first, dir + "x.unr.uz")))
+        << r.out;
+    EXPECT_FALSE(fs::exists(dir + "X.unr.uz"));
+    EXPECT_TRUE(fs::exists(dir + "y.unr.uz"));
+    EXPECT_EQ(toolStarts(), 2) << "the second file's tool ran";
+    EXPECT_TRUE(contains(r.err, "2 done, 1 failed, 0 skipped")) << r.err;
+}
+
 TEST_F(CliTest, AMoveThatFailsIsTheFilesFailure)
 {
     const std::string a = package("Maps/a.unr");
@@ -326,47 +438,109 @@ TEST_F(CliTest, AMoveThatFailsIsTheFilesFailure)
     EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(), a + "\t" + sizeText(a) + "\t[ERROR]\t")) << r.out;
     EXPECT_FALSE(fs::exists(a + ".uz"));
     EXPECT_TRUE(fs::exists(dir + "b.unr.uz"));
-    EXPECT_TRUE(contains(r.err, a + ": cannot move the .uz into " + dir)) << r.err;
+    EXPECT_TRUE(contains(r.err, a + ": cannot move the .uz into " + dir + ": Is a directory\n")) << r.err;
 }
 
-// ---- Ctrl+C and kill -----------------------------------------------------------
+// ---- Ctrl+C, kill, a hang-up and a reader that goes ------------------------------
 
 struct StopCase {
     const char* name;
-    int signal;
+    std::vector<int> signals; // sent in this order once the tools run
     int status;
+    int jobs = 3;
+    int hanging = 6;
+    // Through a bash launcher that ignores the ends of children, which exec
+    // hands down.
+    bool launcher = false;
+    // stdout is a pipe whose reader went before the first line.
+    bool readerGone = false;
+    // The signals come while the file list is still being read.
+    bool whileFinding = false;
 };
 
 class CliStop : public CliTest, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
 {
-    std::vector<std::string> files;
-    for (int i = 0; i < 6; ++i)
-        files.push_back(package("Maps/hang" + std::to_string(i) + ".unr", "hang"));
-    auto process = start({"--game", m_game, "-j", "3", m_maps});
-    ASSERT_TRUE(waitForToolStarts(3));
-
-    process->signal(GetParam().signal);
-    // The second changes nothing.
-    process->signal(GetParam().signal);
-    const int status = process->wait();
-
-    EXPECT_EQ(status, GetParam().status) << process->err();
-    EXPECT_EQ(toolStarts(), 3);
-    EXPECT_TRUE(processesNaming(m_maps).empty()) << "a tool still runs";
-    const auto lines = linesOf(process->out());
-    EXPECT_EQ(lines.size(), 3u) << process->out();
-    for (const std::string& line : lines) {
-        EXPECT_EQ(fieldsOf(line)[2], "[ERROR]") << line;
-        EXPECT_FALSE(fs::exists(fieldsOf(line)[0] + ".uz"));
+    const StopCase& c = GetParam();
+    // A quick file first, which ends well before the stop.
+    const std::string quick = package("Maps/a-quick.unr");
+    for (int i = 0; i < c.hanging; ++i)
+        package("Maps/hang" + std::to_string(i) + ".unr", "hang");
+    Streams streams;
+    if (c.readerGone)
+        streams.out = Streams::Out::GonePipe;
+    if (c.launcher) {
+        m_temp.file("launcher", "#!/bin/bash\ntrap '' CHLD\nexec \"$@\"\n");
+        fs::permissions(m_temp.path() + "launcher", fs::perms::owner_all);
+        streams.launcher = {m_temp.path() + "launcher"};
     }
-    EXPECT_TRUE(contains(process->err(), ": cancelled")) << process->err();
+    std::vector<std::string> args{"--game", m_game, "-j", std::to_string(c.jobs)};
+    if (c.whileFinding) {
+        streams.inputPipe = true;
+        args.insert(args.end(), {"--files-from", "-"});
+    } else {
+        args.push_back(m_maps);
+    }
+    auto process = start(args, cliPath(), streams);
+    const int started = c.whileFinding ? 0 : std::min(c.jobs, c.hanging) + 1;
+    if (c.whileFinding) {
+        process->input(quick + "\n" + m_maps + "\n");
+        ASSERT_TRUE(process->waitUntilHoldingStops());
+    } else if (!c.readerGone) {
+        ASSERT_TRUE(waitForToolStarts(started));
+        ASSERT_TRUE(waitUntil([&] { return contains(testsupport::readFile(m_log), "end " + quick); }));
+    }
+
+    for (const int sig : c.signals)
+        process->signal(sig);
+    const int status = process->wait();
+    const std::string err = process->err();
+
+    EXPECT_EQ(status, c.status) << err;
+    // Where the stop comes by itself, a tool may end before it marked its start.
+    if (c.readerGone)
+        EXPECT_LE(toolStarts(), started);
+    else
+        EXPECT_EQ(toolStarts(), started);
+    EXPECT_TRUE(processesNaming(m_maps).empty()) << "a tool still runs";
+    if (c.whileFinding) {
+        EXPECT_TRUE(process->out().empty()) << process->out();
+        EXPECT_TRUE(contains(err, "0 done, 0 failed, 0 skipped; 0 bytes before, 0 after\n")) << err;
+        return;
+    }
+    const int notStarted = c.hanging + 1 - started;
+    EXPECT_TRUE(contains(err,
+                         "1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
+                             + (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started" : "") + "; "))
+        << err;
+    EXPECT_TRUE(contains(err, ": cancelled")) << err;
+    if (c.readerGone)
+        return;
+    const auto lines = linesOf(process->out());
+    EXPECT_EQ(lines.size(), static_cast<std::size_t>(started)) << process->out();
+    for (const std::string& line : lines) {
+        const std::string file = fieldsOf(line)[0];
+        EXPECT_EQ(fieldsOf(line)[2], file == quick ? sizeText(quick + ".uz") : "[ERROR]") << line;
+        EXPECT_EQ(fs::exists(file + ".uz"), file == quick) << file;
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CliStop,
-                         ::testing::Values(StopCase{"Interrupt", SIGINT, 130}, StopCase{"Terminate", SIGTERM, 143}),
-                         testsupport::ByName());
+INSTANTIATE_TEST_SUITE_P(
+    Signals, CliStop,
+    // name, signals, status, jobs, hanging, launcher, readerGone, whileFinding
+    ::testing::Values(StopCase{"Interrupt", {SIGINT, SIGINT}, 130, 3, 6, false, false, false},
+                      StopCase{"Terminate", {SIGTERM, SIGTERM}, 143, 3, 6, false, false, false},
+                      StopCase{"HangUp", {SIGHUP}, 129, 3, 6, false, false, false},
+                      StopCase{"BrokenPipe", {SIGPIPE}, 141, 3, 6, false, false, false},
+                      // The first request decides.
+                      StopCase{"InterruptThenTerminate", {SIGINT, SIGTERM}, 130, 3, 6, false, false, false},
+                      StopCase{"ThroughALauncherThatIgnoresChildEnds", {SIGINT}, 130, 3, 6, true, false, false},
+                      StopCase{"TwelveAtOnce", {SIGTERM}, 143, 12, 14, false, false, false},
+                      // The quick file's line finds no reader: `| head -1`.
+                      StopCase{"ReaderGone", {}, 141, 4, 3, false, true, false},
+                      StopCase{"WhileFindingTheFiles", {SIGTERM}, 143, 3, 6, false, false, true}),
+    testsupport::ByName());
 
 // ---- Bad arguments ---------------------------------------------------------------
 
@@ -398,12 +572,13 @@ TEST_P(CliUsage, TellsTheErrorAndTheUsageAndRunsNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CliUsage,
-    ::testing::Values(UsageCase{"UnknownOption", {"--fast", "MAPS"}, "unknown option '--fast'"},
-                      UsageCase{"LimitZero", {"-j", "0", "MAPS"}, "-j takes a job limit from 1 to 9, not '0'"},
-                      UsageCase{"LimitTen", {"-j10", "MAPS"}, "-j takes a job limit from 1 to 9, not '10'"},
-                      UsageCase{"LimitNotANumber", {"--jobs=3x", "MAPS"}, "-j takes a job limit from 1 to 9, not '3x'"},
-                      UsageCase{"MissingValue", {"MAPS", "-j"}, "-j needs a value"},
-                      UsageCase{"NoPath", {"-r"}, "no PATH given"}),
+    ::testing::Values(
+        UsageCase{"UnknownOption", {"--fast", "MAPS"}, "unknown option '--fast'"},
+        UsageCase{"LimitZero", {"-j", "0", "MAPS"}, "-j takes a job limit from 1 to 64, not '0'"},
+        UsageCase{"LimitSixtyFive", {"-j65", "MAPS"}, "-j takes a job limit from 1 to 64, not '65'"},
+        UsageCase{"LimitNotANumber", {"--jobs=3x", "MAPS"}, "-j takes a job limit from 1 to 64, not '3x'"},
+        UsageCase{"ControlCharacters", {"--\x1b[2J", "MAPS"}, "unknown option '--\\x1b[2J'"},
+        UsageCase{"MissingValue", {"MAPS", "-j"}, "-j needs a value"}, UsageCase{"NoPath", {"-r"}, "no PATH given"}),
     testsupport::ByName());
 
 TEST_F(CliTest, HelpAndVersionPrintAndRunNothing)
@@ -414,6 +589,115 @@ TEST_F(CliTest, HelpAndVersionPrintAndRunNothing)
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "mossvane-cli (Mossvane) version 101\n");
+}
+
+// ---- Output that cannot be written ----------------------------------------------
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> args; // MAPS: the folder with one package
+    Streams::Out out;
+    int status;
+    const char* message; // the whole of stderr's first line; empty: nothing
+};
+
+class CliOutput : public CliTest, public ::testing::WithParamInterface<OutputCase> {};
+
+TEST_P(CliOutput, AWriteThatFailsIsToldAndFailsTheStatus)
+{
+    const OutputCase& c = GetParam();
+    const std::string map = package("Maps/a.unr");
+    std::vector<std::string> args;
+    for (const std::string& a : c.args)
+        args.push_back(a == "MAPS" ? m_maps : a == "GAME" ? m_game : a);
+    Streams streams;
+    streams.out = c.out;
+
+    const Result r = run(args, cliPath(), streams);
+
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const auto errLines = linesOf(r.err);
+    if (*c.message == '\0') {
+        EXPECT_TRUE(r.err.empty()) << r.err;
+    } else {
+        ASSERT_FALSE(errLines.empty());
+        EXPECT_EQ(errLines[0], c.message);
+    }
+    if (args.size() > 1) {
+        // The run itself goes on: its .uz files are made.
+        EXPECT_TRUE(fs::exists(map + ".uz"));
+        EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 0 skipped")) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, CliOutput,
+                         ::testing::Values(OutputCase{"HelpToAFullDisk",
+                                                      {"--help"},
+                                                      Streams::Out::Full,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: No space left on device"},
+                                           OutputCase{"VersionToAClosedStream",
+                                                      {"--version"},
+                                                      Streams::Out::Closed,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: Bad file descriptor"},
+                                           OutputCase{"HelpToAGonePipe", {"--help"}, Streams::Out::GonePipe, 141, ""},
+                                           OutputCase{"RunToAFullDisk",
+                                                      {"--game", "GAME", "MAPS"},
+                                                      Streams::Out::Full,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: No space left on device"},
+                                           OutputCase{"RunToAClosedStream",
+                                                      {"--game", "GAME", "-0", "MAPS"},
+                                                      Streams::Out::Closed,
+                                                      1,
+                                                      "mossvane-cli: cannot write the output: Bad file descriptor"}),
+                         testsupport::ByName());
+
+// ---- Lists of names for scripts ---------------------------------------------------
+
+TEST_F(CliTest, NulEndsTheRecordsAndTheNamesThatFilesFromReads)
+{
+    const std::string odd = package("Maps/new\nline\ttab.unr");
+    const std::string plain = package("Maps/Sub/plain.unr");
+    const std::string failing = package("Maps/fails.unr", "exit=4");
+    Streams fromInput;
+    fromInput.inputPipe = true;
+    auto process = start({"--game", m_game, "-0", "--files-from", "-", failing}, cliPath(), fromInput);
+    process->input(odd + '\0' + m_maps + "Sub/" + '\0');
+    process->endInput();
+    EXPECT_EQ(process->wait(), 1) << process->err();
+
+    // Only the path holds a tab: the other three cells are the last three.
+    std::map<std::string, std::vector<std::string>> records;
+    const std::string out = process->out();
+    ASSERT_FALSE(out.empty());
+    EXPECT_EQ(out.back(), '\0');
+    std::istringstream in(out);
+    for (std::string record; std::getline(in, record, '\0');) {
+        std::vector<std::string> cells;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t tab = record.rfind('\t');
+            ASSERT_NE(tab, std::string::npos) << record;
+            cells.insert(cells.begin(), record.substr(tab + 1));
+            record.resize(tab);
+        }
+        records[record] = cells;
+    }
+    ASSERT_EQ(records.size(), 3u) << out;
+    EXPECT_EQ(records[odd],
+              (std::vector<std::string>{sizeText(odd), sizeText(odd + ".uz"), ratioText(odd, odd + ".uz")}));
+    EXPECT_EQ(records[plain][1], sizeText(plain + ".uz"));
+    EXPECT_EQ(records[failing][1], "[ERROR]");
+
+    // Without -0 a list file holds a name a line.
+    const std::string list = m_temp.file("list.txt", plain + "\n\n" + failing + "\n");
+    const Result r = run({"--game", m_game, "--files-from", list});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.lines.size(), 2u) << r.out;
+    const Result missing = run({"--game", m_game, "--files-from", m_temp.path() + "nolist"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(contains(missing.err, "nolist: cannot read the list: No such file or directory\n")) << missing.err;
 }
 
 // ---- The game folder and the job limit from the settings and the registry ------

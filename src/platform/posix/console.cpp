@@ -1,8 +1,11 @@
 #include "platform/console.h"
 
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <initializer_list>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -29,7 +32,7 @@ void holdStopRequests()
     // Blocked in every thread and taken by sigwait, so no handler runs and
     // nothing needs to be safe inside one.
     sigemptyset(&g_held);
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
             sigaddset(&g_held, sig);
@@ -48,12 +51,52 @@ StopRequest waitForStopRequest()
     }
     int sig = 0;
     while (sigwait(&g_held, &sig) != 0) {}
-    return sig == SIGINT ? StopRequest::Interrupt : StopRequest::Terminate;
+    switch (sig) {
+    case SIGINT: return StopRequest::Interrupt;
+    case SIGHUP: return StopRequest::Hangup;
+    case SIGPIPE: return StopRequest::BrokenPipe;
+    default: return StopRequest::Terminate;
+    }
 }
 
 int stopExitStatus(StopRequest request)
 {
-    return 128 + (request == StopRequest::Interrupt ? SIGINT : SIGTERM);
+    switch (request) {
+    case StopRequest::Interrupt: return 128 + SIGINT;
+    case StopRequest::Hangup: return 128 + SIGHUP;
+    case StopRequest::BrokenPipe: return 128 + SIGPIPE;
+    case StopRequest::Terminate: break;
+    }
+    return 128 + SIGTERM;
+}
+
+bool takeOwnBrokenPipe()
+{
+    if (!sigismember(&g_held, SIGPIPE))
+        return false;
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    const timespec now{};
+    const int saved = errno;
+    const bool taken = ::sigtimedwait(&pipe, nullptr, &now) == SIGPIPE;
+    errno = saved;
+    return taken;
+}
+
+void guardStandardStreams()
+{
+    // Opened the other way round, the stand-in refuses every read or write
+    // with EBADF, as the closed stream did.
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int standIn = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (standIn >= 0 && standIn != fd) {
+            ::dup2(standIn, fd);
+            ::close(standIn);
+        }
+    }
 }
 
 bool isTerminal(ConsoleStream stream)

@@ -77,15 +77,20 @@ std::string localeName()
 // True when wine, started with our environment, reads names as UTF-8 and
 // gives Windows programs code page 1252: the languages for which Windows
 // uses that code page, and the C locale, which wine takes as US English.
-bool localeIsUtf8With1252()
+bool localeIsUtf8(const std::string& name)
 {
-    const std::string name = localeName();
     const locale_t locale = ::newlocale(LC_CTYPE_MASK, name.c_str(), locale_t{});
     if (!locale)
         return false; // wine would fall back to the C locale's ASCII
     const bool utf8 = std::strcmp(::nl_langinfo_l(CODESET, locale), "UTF-8") == 0;
     ::freelocale(locale);
-    if (!utf8)
+    return utf8;
+}
+
+bool localeIsUtf8With1252()
+{
+    const std::string name = localeName();
+    if (!localeIsUtf8(name))
         return false;
     const std::string language = name.substr(0, name.find_first_of("_.@"));
     static constexpr std::array<std::string_view, 25> kLanguages = {"C",  "POSIX", "en", "de", "fr", "es", "it",
@@ -321,6 +326,11 @@ bool winePathPassesUnchanged(const std::string& path)
             return false;
     }
     return true;
+}
+
+bool wineLocaleIsUtf8()
+{
+    return localeIsUtf8(localeName());
 }
 
 bool runsThroughWine(const std::string& program)

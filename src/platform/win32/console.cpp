@@ -48,10 +48,24 @@ StopRequest waitForStopRequest()
 
 int stopExitStatus(StopRequest request)
 {
-    // What a POSIX shell reports for SIGINT and SIGTERM, so scripts read
-    // both systems alike.
-    return request == StopRequest::Interrupt ? 130 : 143;
+    // What a POSIX shell reports for the signals, so scripts read both
+    // systems alike.
+    switch (request) {
+    case StopRequest::Interrupt: return 130;
+    case StopRequest::Hangup: return 129;
+    case StopRequest::BrokenPipe: return 141;
+    case StopRequest::Terminate: break;
+    }
+    return 143;
 }
+
+bool takeOwnBrokenPipe()
+{
+    // No signal for it here: the write fails, and that is all.
+    return false;
+}
+
+void guardStandardStreams() {}
 
 bool isTerminal(ConsoleStream stream)
 {

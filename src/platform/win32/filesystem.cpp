@@ -21,6 +21,24 @@ bool isDirectory(const std::string& path)
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+PathKind pathKind(const std::string& path)
+{
+    const DWORD a = GetFileAttributesA(path.c_str());
+    if (a == INVALID_FILE_ATTRIBUTES)
+        return PathKind::Missing;
+    return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
+}
+
+bool canCreateFileIn(const std::string& dir)
+{
+    char probe[MAX_PATH + 1] = {};
+    // Makes the file, under a name no other file has.
+    if (GetTempFileNameA(withSeparator(dir).c_str(), "mvp", 0, probe) == 0)
+        return false;
+    DeleteFileA(probe);
+    return true;
+}
+
 std::optional<std::int64_t> fileSizeShared(const std::string& path)
 {
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, which is

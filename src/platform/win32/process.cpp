@@ -73,6 +73,11 @@ bool GuardedProcess::isRunning() const
 void restoreDefaultChildSignal() {}
 
 // Windows runs its own programs; no wine stands between.
+bool wineLocaleIsUtf8()
+{
+    return true;
+}
+
 bool runsThroughWine(const std::string& /*program*/)
 {
     return false;
