@@ -12,7 +12,6 @@
 #include <new>
 #include <numeric>
 #include <stdexcept>
-#include <thread>
 
 namespace uz {
 
@@ -327,62 +326,40 @@ std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::u
     std::vector<std::uint8_t> out;
     detail::appendHeader(out, name);
 
-    // The RLE stream is cut into blocks a batch at a time; the blocks of a
-    // batch are sorted side by side, then moved to front in order. No stage
-    // but the last holds its whole output.
+    // The RLE stream is cut into blocks as it is made, and each block is
+    // sorted and moved to front at once: no stage but the last holds its
+    // whole output. One thread is enough: the faces already run a tool per
+    // core, and the sort is far from the slowest part of a job.
     std::vector<std::uint8_t> stream;
     stream.reserve(data.size() + data.size() / 64 + 64);
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::vector<BlockSorter> sorters(workers);
-    std::vector<std::vector<std::uint8_t>> blocks(workers);
-    std::vector<std::vector<std::uint8_t>> sorted(workers);
+    BlockSorter sorter;
     MoveToFront mtf;
-    std::size_t filled = 0; // blocks of the batch that are full
-    const auto sortBatch = [&] {
-        const std::size_t count = filled + (filled < workers && !blocks[filled].empty() ? 1 : 0);
-        const auto sortOne = [&](std::size_t i) {
-            sorted[i].clear();
-            sorters[i].append(blocks[i], sorted[i]);
-        };
-        std::vector<std::jthread> threads;
-        for (std::size_t i = 1; i < count; ++i)
-            threads.emplace_back(sortOne, i);
-        if (count > 0)
-            sortOne(0);
-        threads.clear();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t at = stream.size();
-            if (at + sorted[i].size() > stream.capacity())
-                stream.reserve(std::max(at + sorted[i].size(), stream.capacity() + stream.capacity() / 4));
-            stream.insert(stream.end(), sorted[i].begin(), sorted[i].end());
-            mtf.apply(std::span(stream).subspan(at));
-            blocks[i].clear();
-        }
-        filled = 0;
+    std::vector<std::uint8_t> block;
+    block.reserve(std::min(kMaxBlock, data.size()) + 6);
+    const auto sortBlock = [&] {
+        const std::size_t at = stream.size();
+        // Grows by a quarter, not double, should RLE have made the data longer.
+        if (at + block.size() + 13 > stream.capacity())
+            stream.reserve(std::max(at + block.size() + 13, stream.capacity() + stream.capacity() / 4));
+        sorter.append(block, stream);
+        mtf.apply(std::span(stream).subspan(at));
+        block.clear();
     };
-    for (std::vector<std::uint8_t>& block : blocks)
-        block.reserve(std::min(kMaxBlock, data.size()) + 6);
     forEachRun(data, [&](std::uint8_t b, unsigned count) {
-        std::vector<std::uint8_t>& block = blocks[filled];
         appendRun(block, b, count);
         if (block.size() < kMaxBlock)
             return;
-        // A run may pass the block's end; its rest opens the next block.
+        // A run may pass the block's end (by five bytes at most); its rest
+        // opens the next block.
+        std::array<std::uint8_t, 6> rest{};
         const std::size_t over = block.size() - kMaxBlock;
-        if (filled + 1 == workers) {
-            const std::vector<std::uint8_t> rest(block.end() - static_cast<std::ptrdiff_t>(over), block.end());
-            block.resize(kMaxBlock);
-            ++filled;
-            sortBatch();
-            blocks[0].assign(rest.begin(), rest.end());
-        } else {
-            blocks[filled + 1].assign(block.end() - static_cast<std::ptrdiff_t>(over), block.end());
-            block.resize(kMaxBlock);
-            ++filled;
-        }
+        std::copy(block.end() - static_cast<std::ptrdiff_t>(over), block.end(), rest.begin());
+        block.resize(kMaxBlock);
+        sortBlock();
+        block.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(over));
     });
-    if (filled > 0 || !blocks[0].empty())
-        sortBatch();
+    if (!block.empty())
+        sortBlock();
 
     detail::huffmanEncode(stream, out);
     return out;

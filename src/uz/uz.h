@@ -28,8 +28,7 @@ inline constexpr std::uint64_t kDefaultMaxSize = 2ull << 30;
 // The .uz of data, with name (Latin-1 bytes, without folder) in its header.
 // Throws std::invalid_argument for an empty name, one holding a zero byte or
 // one longer than kMaxNameLength, and std::length_error for data too large
-// for the format (about 2 GB). Sorts up to 8 blocks at once on threads of its
-// own, as many as the machine has cores.
+// for the format (about 2 GB).
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data);
 
 struct Package {
