@@ -106,7 +106,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return kStatusDone;
     }
 
-    const config::Settings settings = config::readSettings(config::settingsPath());
+    const config::Settings settings = config::readSettings(config::settingsLocation());
     ConsoleView::Setup setup;
     setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
     if (!options.redirectDir.empty())
