@@ -89,7 +89,8 @@ TEST_P(ReadOnlyFileBesideTheProgram, GivesWayToTheUserFile)
 #endif
     const ReadOnlyBesideCase& c = GetParam();
     const std::string program = m_temp.dir("portable");
-    const std::string beside = m_temp.file("portable/Mossvane.ini", "[general]\nutdir=/portable/\nMaxThreads=7\n");
+    const std::string beside = program + "Mossvane.ini";
+    m_temp.file("portable/Mossvane.ini", "[general]\nutdir=/portable/\nMaxThreads=7\n");
     fs::permissions(testsupport::fileSystemPath(beside), fs::perms::owner_read | fs::perms::group_read
                                                              | fs::perms::others_read);
     if (c.userFile)

@@ -2,7 +2,8 @@
 # check_zip.sh <build dir> <version>
 # Makes the Windows ZIP with cpack and checks what a Windows user gets: only
 # Mossvane.exe and the text on how to use it; a 64-bit GUI program with its
-# icon and version record that imports nothing but Windows' own DLLs.
+# icon, manifest and version record that imports nothing but Windows' own
+# DLLs.
 set -euo pipefail
 source "$(dirname "$0")/expected_files.sh"
 build=$1 version=$2
@@ -20,6 +21,9 @@ files=$(cd "$out/unpacked" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n'
 [ "$files" = "Mossvane.exe README.txt " ] || fail "the ZIP holds: $files"
 exe=$out/unpacked/Mossvane.exe
 grep -q "Mossvane $version for Windows" "$out/unpacked/README.txt" || fail "README.txt does not name the version"
+title=$(sed -n '1s/\r$//p' "$out/unpacked/README.txt")
+underline=$(sed -n '2s/\r$//p' "$out/unpacked/README.txt")
+[ "$underline" = "$(tr -c '\n' '=' <<<"$title")" ] || fail "README.txt's underline does not match its title \"$title\""
 
 headers=$("$objdump" -p "$exe")
 grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "Mossvane.exe is no 64-bit program"
@@ -39,5 +43,14 @@ done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 types=$(sed -n 's/^0[0-9a-f]\{2\}   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' <<<"$headers")
 grep -qx e <<<"$types" || fail "Mossvane.exe has no icon"
 grep -qx 10 <<<"$types" || fail "Mossvane.exe has no version record"
+grep -qx 18 <<<"$types" || fail "Mossvane.exe has no manifest"
 strings -el "$exe" | grep -qx "$version" || fail "the version record does not hold $version"
+value() { strings -el "$exe" | grep -A1 -x "$1" | sed -n 2p; }
+# Task Manager names the process by its description.
+[ "$(value FileDescription)" = Mossvane ] || fail "the description is \"$(value FileDescription)\", not the short name"
+value LegalCopyright | grep -q "^Copyright" || fail "the version record has no copyright"
+manifest=$(strings "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
+for item in 'level="asInvoker"' 'supportedOS Id=' '<longPathAware[^>]*>true<'; do
+  grep -q "$item" <<<"$manifest" || fail "the manifest lacks $item"
+done
 echo "Mossvane-$version-win64.zip: Mossvane.exe ($(stat -c %s "$exe") bytes) and README.txt"
