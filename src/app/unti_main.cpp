@@ -204,8 +204,7 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
     setTabOrder(lv_Files, dcb_Drive);
     setTabOrder(dcb_Drive, se_MaxThreads);
 
-    dbd_UTDir = new gamedir::FolderDialog(this);
-    dbd_UTDir->setObjectName(QStringLiteral("dbd_UTDir"));
+    dbd_UTDir = std::make_unique<gamedir::FolderDialogPicker>(this);
 
     // Its timer starts counting now, as the window is created.
     versionCheck = new update::VersionCheckQt(

@@ -29,7 +29,7 @@ class ExplorerModel;
 class JobListModel;
 
 namespace gamedir {
-class FolderDialog;
+class FolderDialogPicker;
 }
 
 namespace jobs {
@@ -104,7 +104,8 @@ public:
     QAction* Refreshdirectory1 = nullptr;
     QAction* Removefiles1 = nullptr;
     QAction* Removeallfiles1 = nullptr;
-    gamedir::FolderDialog* dbd_UTDir = nullptr;
+    // The folder picker; its dialog exists only while it is open.
+    std::unique_ptr<gamedir::FolderDialogPicker> dbd_UTDir;
     // The version check, its one-shot timer and its network client.
     update::VersionCheckQt* versionCheck = nullptr;
     QTimer* tmr_VerCheck = nullptr;
