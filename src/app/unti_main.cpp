@@ -176,7 +176,8 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_settingsFile(settingsFile.empty() ? config::settingsPath() : std::move(settingsFile))
+    , m_settings(settingsFile.empty() ? config::settingsLocation()
+                                      : config::SettingsLocation{std::move(settingsFile), {}})
     , m_bridge(makeCompletionBridge())
     , m_jobs(*this, m_bridge)
     , m_browser(*this, *this)
@@ -203,8 +204,7 @@ Tfrm_UZ_main::Tfrm_UZ_main(std::string settingsFile, QWidget* parent)
     setTabOrder(lv_Files, dcb_Drive);
     setTabOrder(dcb_Drive, se_MaxThreads);
 
-    dbd_UTDir = new gamedir::FolderDialog(this);
-    dbd_UTDir->setObjectName(QStringLiteral("dbd_UTDir"));
+    dbd_UTDir = std::make_unique<gamedir::FolderDialogPicker>(this);
 
     // Its timer starts counting now, as the window is created.
     versionCheck = new update::VersionCheckQt(
@@ -420,7 +420,7 @@ void Tfrm_UZ_main::showEvent(QShowEvent* event)
 
 void Tfrm_UZ_main::FormShow()
 {
-    const config::Settings settings = config::readSettings(m_settingsFile);
+    const config::Settings settings = config::readSettings(m_settings);
     gamedir::UTDir = settings.utdir;
     se_MaxThreads->setValue(settings.maxThreads);
     if (gamedir::UTDir.empty())
@@ -433,7 +433,7 @@ bool Tfrm_UZ_main::FormClose()
 {
     bool written = false;
     run([&] {
-        config::writeSettings(m_settingsFile, {gamedir::UTDir, se_MaxThreads->value()});
+        config::writeSettings(m_settings.file, {gamedir::UTDir, se_MaxThreads->value()});
         written = true;
     });
     return written;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/directory_browser.h"
+#include "config/settings.h"
 #include "jobs/jobs_controller.h"
 #include "jobs/jobs_view.h"
 
@@ -28,7 +29,7 @@ class ExplorerModel;
 class JobListModel;
 
 namespace gamedir {
-class FolderDialog;
+class FolderDialogPicker;
 }
 
 namespace jobs {
@@ -47,8 +48,8 @@ class Tfrm_UZ_main final : public QWidget,
                            private jobs::JobsView {
     Q_OBJECT
 public:
-    // settingsFile: where the settings live; empty means "Mossvane.ini" beside
-    // the program.
+    // settingsFile: where the settings live; empty means where
+    // config::settingsLocation finds them for the program's folder.
     explicit Tfrm_UZ_main(std::string settingsFile = {}, QWidget* parent = nullptr);
     ~Tfrm_UZ_main() override;
 
@@ -62,7 +63,7 @@ public:
     const jobs::JobList& jobList() const { return m_jobs.jobList(); }
     jobs::JobsController& jobsController() { return m_jobs; }
     const browser::DirectoryBrowser& directoryBrowser() const { return m_browser; }
-    const std::string& settingsFile() const { return m_settingsFile; }
+    const std::string& settingsFile() const { return m_settings.file; }
     // The job buttons of slot 1 to 9.
     std::array<TSpeedButton*, jobs::kSlotCount> SlotButtons{};
 
@@ -103,7 +104,8 @@ public:
     QAction* Refreshdirectory1 = nullptr;
     QAction* Removefiles1 = nullptr;
     QAction* Removeallfiles1 = nullptr;
-    gamedir::FolderDialog* dbd_UTDir = nullptr;
+    // The folder picker; its dialog exists only while it is open.
+    std::unique_ptr<gamedir::FolderDialogPicker> dbd_UTDir;
     // The version check, its one-shot timer and its network client.
     update::VersionCheckQt* versionCheck = nullptr;
     QTimer* tmr_VerCheck = nullptr;
@@ -171,7 +173,7 @@ private:
     template <typename Handler>
     void run(Handler&& handler);
 
-    std::string m_settingsFile;
+    config::SettingsLocation m_settings;
     // Shared with the workers, so it outlives the window.
     std::shared_ptr<jobs::CompletionBridge> m_bridge;
     jobs::JobsController m_jobs;

@@ -111,7 +111,7 @@ void findGameDirectory(const Options& options, const config::Settings& settings)
 std::string missingToolMessage()
 {
     if (gamedir::UTDir.empty())
-        return "no game folder is known (none in the settings file " + config::settingsPath()
+        return "no game folder is known (none in the settings file " + config::settingsLocation().file
             + ", none in the Wine registry): choose it with --game DIR";
     return "no game tool in " + gamedir::UTDir
         + ": looked for the Linux ucc-bin (System/ucc-bin, System64/ucc-bin-amd64, with the execute right) and the "
@@ -280,7 +280,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                          std::string("mossvane-cli (") + mossvane::kProgramName + ") version "
                              + std::to_string(mossvane::kVersion) + "\n");
 
-    const config::Settings settings = config::readSettings(config::settingsPath());
+    const config::Settings settings = config::readSettings(config::settingsLocation());
     if (!options.redirectDir.empty()) {
         options.redirectDir = platform::withSeparator(fullPath(options.redirectDir));
         if (const auto problem = redirectProblem(options.redirectDir)) {

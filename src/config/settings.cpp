@@ -24,31 +24,32 @@ int clampJobLimit(int value)
     return std::clamp(value, kMinJobLimit, kMaxJobLimit);
 }
 
-std::string settingsPath(const std::string& programDir)
+SettingsLocation settingsLocation(const std::string& programDir)
 {
     const std::string beside = programDir + kSettingsFileName;
-    if (platform::isFile(beside) || platform::isWritableDirectory(programDir))
-        return beside;
+    const bool besideExists = platform::isFile(beside);
+    if (besideExists ? platform::isWritableFile(beside) : platform::isWritableDirectory(programDir))
+        return {beside, {}};
     const std::string config = platform::userConfigDirectory();
     // Without a home there is nowhere else; the write then names this file.
     if (config.empty())
-        return beside;
-    return config + mossvane::kProgramName + platform::kSeparator + kSettingsFileName;
+        return {beside, {}};
+    return {config + mossvane::kProgramName + platform::kSeparator + kSettingsFileName,
+            besideExists ? beside : std::string()};
 }
 
-std::string settingsPath()
+SettingsLocation settingsLocation()
 {
-    return settingsPath(platform::programDirectory());
+    return settingsLocation(platform::programDirectory());
 }
 
-void ensureSettingsFolder(const std::string& path)
+bool ensureSettingsFolder(const std::string& path)
 {
-    const std::size_t cut = path.find_last_of(platform::kSeparator);
+    const std::size_t cut = path.find_last_of(platform::kFolderSeparators);
     if (cut == std::string::npos || cut == 0)
-        return;
+        return true;
     const std::string folder = path.substr(0, cut + 1);
-    if (!platform::isDirectory(folder))
-        platform::createPrivateDirectories(folder);
+    return platform::isDirectory(folder) || platform::createPrivateDirectories(folder);
 }
 
 Settings readSettings(const std::string& path)
@@ -59,15 +60,23 @@ Settings readSettings(const std::string& path)
     return s;
 }
 
+Settings readSettings(const SettingsLocation& location)
+{
+    const bool seeded = !location.seedFile.empty() && !platform::isFile(location.file);
+    return readSettings(seeded ? location.seedFile : location.file);
+}
+
 void writeSettings(const std::string& path, const Settings& settings)
 {
-    ensureSettingsFolder(path);
+    const platform::AppError failure("Unable to write to " + path + ".");
+    if (!ensureSettingsFolder(path))
+        throw failure;
     // Both keys in one replacement: a kill in between cannot pair the new
     // game directory with the old job limit.
     const std::vector<platform::ProfileEntry> entries{{kUtDirKey, settings.utdir},
                                                       {kMaxThreadsKey, std::to_string(settings.maxThreads)}};
     if (!platform::writeProfileStrings(path, kSection, entries))
-        throw platform::AppError("Unable to write to " + path + ".");
+        throw failure;
 }
 
 } // namespace config

@@ -14,24 +14,38 @@ inline constexpr int kMaxJobLimit = 9;
 
 int clampJobLimit(int value);
 
-// "Mossvane.ini" beside the program when programDir holds it or may be
-// written; otherwise, as for an installed program, Mossvane/Mossvane.ini in
-// the user's configuration folder. Looks, never creates.
-std::string settingsPath(const std::string& programDir);
+// Where the settings are read from and written to.
+struct SettingsLocation {
+    // Read at start and written at every close.
+    std::string file;
+    // Read instead while file does not exist yet, so that the first close
+    // carries its values over: the file beside the program when that one
+    // cannot be written. Empty when there is none.
+    std::string seedFile;
+};
+
+// "Mossvane.ini" beside the program when it can be written there: the file
+// exists and may be written, or there is none and programDir may be written.
+// Otherwise, as for an installed program, Mossvane/Mossvane.ini in the user's
+// configuration folder, seeded from a file beside the program. Looks, never
+// creates.
+SettingsLocation settingsLocation(const std::string& programDir);
 // The same for the folder of the running program.
-std::string settingsPath();
+SettingsLocation settingsLocation();
 
 // Creates the folder that the settings file at path goes into when it is
-// missing, open to its owner only. A failure shows at the write that follows.
-void ensureSettingsFolder(const std::string& path);
+// missing, open to its owner only. False when it is still missing.
+bool ensureSettingsFolder(const std::string& path);
 
 // Section "general": "utdir" as stored, "MaxThreads" held to 1..9. A missing
 // file, section or key gives the defaults.
 Settings readSettings(const std::string& path);
+// From the location's file, or from its seed while that file is missing.
+Settings readSettings(const SettingsLocation& location);
 
 // Writes "utdir", then "MaxThreads", in one replacement of the file: both or
 // neither. Throws platform::AppError with "Unable to write to <path>." when
-// the write fails.
+// the write fails, also when the file's folder cannot be made.
 void writeSettings(const std::string& path, const Settings& settings);
 
 } // namespace config

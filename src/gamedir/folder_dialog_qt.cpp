@@ -20,22 +20,12 @@ FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent)
     m_title = new QLabel(QStringLiteral("Select the Unreal Tournament base directory"), this);
     m_title->setObjectName(QStringLiteral("titleLabel"));
 
-    m_model = new QFileSystemModel(this);
-    // Hidden folders too: Wine prefixes live in ~/.wine.
-    m_model->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden);
-    m_model->setReadOnly(true);
-    m_model->setRootPath(QString());
-
     m_tree = new QTreeView(this);
     m_tree->setObjectName(QStringLiteral("folderTree"));
-    m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
-    for (int column = 1; column < m_model->columnCount(); ++column)
-        m_tree->hideColumn(column);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tree->setUniformRowHeights(true);
-    m_tree->expand(m_model->index(QDir::rootPath()));
 
     m_status = new QLabel(QStringLiteral(" "), this);
     m_status->setObjectName(QStringLiteral("statusLabel"));
@@ -56,6 +46,26 @@ FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons);
     resize(420, 480);
 
+    // Gathering file information and icons, and watching the folders read,
+    // costs time on every change below them; none of it is wanted while the
+    // dialog is closed.
+    connect(this, &QDialog::finished, this, [this] { dropModel(); });
+}
+
+void FolderDialog::makeModel()
+{
+    if (m_model)
+        return;
+    m_model = new QFileSystemModel(this);
+    // Hidden folders too: Wine prefixes live in ~/.wine.
+    m_model->setFilter(QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot | QDir::Hidden);
+    m_model->setReadOnly(true);
+    m_model->setRootPath(QString());
+    m_tree->setModel(m_model);
+    for (int column = 1; column < m_model->columnCount(); ++column)
+        m_tree->hideColumn(column);
+    m_tree->expand(m_model->index(QDir::rootPath()));
+
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { highlightedChanged(current); });
 
@@ -69,7 +79,18 @@ FolderDialog::FolderDialog(QWidget* parent) : QDialog(parent)
     connect(m_model, &QFileSystemModel::directoryLoaded, this, keepInView);
     connect(m_model, &QAbstractItemModel::rowsInserted, this, keepInView);
     connect(m_model, &QAbstractItemModel::layoutChanged, this, keepInView);
-    connect(this, &QDialog::finished, this, [this] { m_scrollTarget = QPersistentModelIndex(); });
+}
+
+void FolderDialog::dropModel()
+{
+    if (!m_model)
+        return;
+    m_scrollTarget = QPersistentModelIndex();
+    QItemSelectionModel* selection = m_tree->selectionModel();
+    m_tree->setModel(nullptr);
+    delete selection;
+    delete m_model;
+    m_model = nullptr;
 }
 
 void FolderDialog::setInitialSelection(const std::string& path)
@@ -101,9 +122,10 @@ void FolderDialog::setStatusText(const std::string& text)
 void FolderDialog::prepareOpening()
 {
     m_selection.clear();
-    // Clearing first makes the opening folder a change even when it was
-    // highlighted last time, so it is judged afresh.
-    m_tree->selectionModel()->clear();
+    // A new model highlights nothing, so the opening folder is a change even
+    // when it was highlighted last time, and is judged afresh.
+    dropModel();
+    makeModel();
     if (!m_initialSelection.isEmpty() && selectPath(m_initialSelection)) {
         m_tree->setFocus();
         return;
@@ -121,7 +143,7 @@ void FolderDialog::prepareOpening()
 bool FolderDialog::selectPath(const QString& path)
 {
     const QFileInfo info(path);
-    if (path.isEmpty() || !info.isDir())
+    if (!m_model || path.isEmpty() || !info.isDir())
         return false;
     const QModelIndex index = m_model->index(QDir::cleanPath(info.absoluteFilePath()));
     if (!index.isValid())
@@ -157,9 +179,20 @@ void FolderDialog::accept()
     QDialog::accept();
 }
 
+FolderDialogState FolderDialog::state() const
+{
+    return {m_okButton->isEnabled(), m_status->text()};
+}
+
+void FolderDialog::setState(const FolderDialogState& state)
+{
+    m_okButton->setEnabled(state.okEnabled);
+    m_status->setText(state.statusText);
+}
+
 QString FolderDialog::pathOf(const QModelIndex& index) const
 {
-    if (!index.isValid())
+    if (!m_model || !index.isValid())
         return {};
     // filePath() has no trailing separator except for a root.
     return QDir::toNativeSeparators(m_model->filePath(index));
@@ -168,6 +201,36 @@ QString FolderDialog::pathOf(const QModelIndex& index) const
 void FolderDialog::highlightedChanged(const QModelIndex& current)
 {
     dbd_UTDirSelChanged(*this, toBytes(pathOf(current)));
+}
+
+FolderDialogPicker::FolderDialogPicker(QWidget* owner) : m_owner(owner) {}
+
+void FolderDialogPicker::setInitialSelection(const std::string& path)
+{
+    m_initialSelection = path;
+}
+
+bool FolderDialogPicker::execute()
+{
+    m_selection.clear();
+    FolderDialog dialog(m_owner);
+    dialog.setObjectName(QStringLiteral("dbd_UTDir"));
+    dialog.setState(m_state);
+    dialog.setInitialSelection(m_initialSelection);
+    m_open = &dialog;
+    if (m_onOpen)
+        QMetaObject::invokeMethod(&dialog, [this, &dialog] { m_onOpen(dialog); }, Qt::QueuedConnection);
+    const bool confirmed = dialog.execute();
+    m_open = nullptr;
+    m_state = dialog.state();
+    if (confirmed)
+        m_selection = dialog.selection();
+    return confirmed;
+}
+
+std::string FolderDialogPicker::selection() const
+{
+    return m_selection;
 }
 
 } // namespace gamedir

@@ -4,7 +4,10 @@
 
 #include <QDialog>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QString>
+
+#include <functional>
 
 class QFileSystemModel;
 class QLabel;
@@ -14,10 +17,17 @@ class QTreeView;
 
 namespace gamedir {
 
+// What one opening of the dialog leaves for the next: the state of OK and the
+// status text, which hold until the handler runs again.
+struct FolderDialogState {
+    bool okEnabled = true;
+    QString statusText = QStringLiteral(" ");
+};
+
 // The modal folder dialog of "UT location": a tree of the file system's
-// folders that judges every folder the user highlights. One instance lives as
-// long as its owner, the main window, so the state of OK and the status text
-// carry over from one opening to the next until the handler runs again.
+// folders that judges every folder the user highlights. The file system's
+// model, with its watcher and its reading thread, exists only while the
+// dialog is open.
 class FolderDialog final : public QDialog, public FolderDialogView, public FolderPicker {
     Q_OBJECT
 
@@ -49,12 +59,17 @@ public:
     QString titleText() const;
     QString statusText() const;
 
+    FolderDialogState state() const;
+    void setState(const FolderDialogState& state);
+
 public slots:
     void accept() override;
 
 private:
     QString pathOf(const QModelIndex& index) const;
     void highlightedChanged(const QModelIndex& current);
+    void makeModel();
+    void dropModel();
 
     QLabel* m_title = nullptr;
     QTreeView* m_tree = nullptr;
@@ -67,6 +82,31 @@ private:
     // The folder highlighted by selectPath, kept in view while the model
     // loads the folders around it.
     QPersistentModelIndex m_scrollTarget;
+};
+
+// The folder picker that the main window owns: a dialog made anew for each
+// opening and gone when it closes, with OK's state and the status text
+// carried from one to the next.
+class FolderDialogPicker final : public FolderPicker {
+public:
+    explicit FolderDialogPicker(QWidget* owner);
+
+    void setInitialSelection(const std::string& path) override;
+    bool execute() override;
+    std::string selection() const override;
+
+    // The dialog while it is open, else nullptr.
+    FolderDialog* openDialog() const { return m_open; }
+    // Called with each dialog as it opens.
+    void setOnOpen(std::function<void(FolderDialog&)> onOpen) { m_onOpen = std::move(onOpen); }
+
+private:
+    QWidget* m_owner;
+    std::string m_initialSelection;
+    std::string m_selection;
+    FolderDialogState m_state;
+    QPointer<FolderDialog> m_open;
+    std::function<void(FolderDialog&)> m_onOpen;
 };
 
 } // namespace gamedir

@@ -23,7 +23,15 @@ inline constexpr bool kNamesIgnoreCase = true;
 inline constexpr bool kNamesIgnoreCase = false;
 #endif
 
-// True for the separator, and on Windows also for '/' and ':'.
+// The characters that part one folder from the next: on Windows '\\' and '/'.
+#ifdef _WIN32
+inline constexpr const char* kFolderSeparators = "\\/";
+#else
+inline constexpr const char* kFolderSeparators = "/";
+#endif
+
+// True for the separator, and on Windows also for '/' and ':', which ends a
+// drive name.
 bool isSeparator(char c);
 
 // The directory path with a separator at its end (unchanged when it has one,

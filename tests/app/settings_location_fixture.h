@@ -9,15 +9,16 @@
 #include <optional>
 #include <string>
 
-// Sets the two variables of the XDG rule for one test and gives the old
-// values back afterwards.
+// Sets the variables that name the user's folder for one test, the two of
+// the XDG rule and Windows' APPDATA, and gives the old values back afterwards.
 class UserEnvironment {
 public:
-    UserEnvironment() : m_xdg(saved("XDG_CONFIG_HOME")), m_home(saved("HOME")) {}
+    UserEnvironment() : m_xdg(saved("XDG_CONFIG_HOME")), m_home(saved("HOME")), m_appData(saved("APPDATA")) {}
     ~UserEnvironment()
     {
         restore("XDG_CONFIG_HOME", m_xdg);
         restore("HOME", m_home);
+        restore("APPDATA", m_appData);
     }
     UserEnvironment(const UserEnvironment&) = delete;
     UserEnvironment& operator=(const UserEnvironment&) = delete;
@@ -27,6 +28,10 @@ public:
     {
         restore("XDG_CONFIG_HOME", xdgConfigHome ? std::optional<QByteArray>(xdgConfigHome) : std::nullopt);
         restore("HOME", home ? std::optional<QByteArray>(home) : std::nullopt);
+    }
+    void setAppData(const char* appData)
+    {
+        restore("APPDATA", appData ? std::optional<QByteArray>(appData) : std::nullopt);
     }
 
 private:
@@ -44,14 +49,21 @@ private:
 
     std::optional<QByteArray> m_xdg;
     std::optional<QByteArray> m_home;
+    std::optional<QByteArray> m_appData;
 };
 
 // A temporary folder with the user's config folder below it and no home.
 class SettingsLocation : public ::testing::Test {
 protected:
-    void SetUp() override { m_env.set((m_temp.path() + "config").c_str(), "/nonexistent-home"); }
+    void SetUp() override
+    {
+        const std::string config = m_temp.path() + "config";
+        m_env.set(config.c_str(), "/nonexistent-home");
+        m_env.setAppData(config.c_str());
+    }
 
-    std::string xdgFile() const { return m_temp.path() + "config/Mossvane/Mossvane.ini"; }
+    // Where the user's own settings file goes.
+    std::string userFile() const { return testsupport::nativePath(m_temp.path() + "config/Mossvane/Mossvane.ini"); }
 
     testsupport::TempDir m_temp;
     UserEnvironment m_env;

@@ -2,6 +2,7 @@
 
 #include "config/settings.h"
 #include "platform/error.h"
+#include "platform/filesystem.h"
 #include "platform/userdirs.h"
 #include "support/tempdir.h"
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,11 @@ TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
     EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
     qunsetenv("APPDATA");
     EXPECT_EQ(platform::userConfigDirectory(), "");
+    // A relative one would land below whatever folder is current.
+    for (const char* relative : {"AppData\\Roaming", "C:AppData", "\\Users\\me"}) {
+        qputenv("APPDATA", relative);
+        EXPECT_EQ(platform::userConfigDirectory(), "") << relative;
+    }
     if (appData)
         qputenv("APPDATA", *appData);
 }
@@ -71,9 +78,11 @@ TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
 TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
 {
     const std::string program = m_temp.dir("portable");
-    EXPECT_EQ(config::settingsPath(program), program + "Mossvane.ini");
+    const config::SettingsLocation location = config::settingsLocation(program);
+    EXPECT_EQ(location.file, program + "Mossvane.ini");
+    EXPECT_EQ(location.seedFile, "");
 
-    config::writeSettings(config::settingsPath(program), {"/games/ut/", 4});
+    config::writeSettings(location.file, {"/games/ut/", 4});
     EXPECT_EQ(readFile(program + "Mossvane.ini"),
               testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=4\n"));
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
@@ -90,5 +99,56 @@ TEST_F(SettingsLocation, FolderThatCannotBeCreatedFailsWithThePathTried)
         EXPECT_EQ(std::string(e.what()), "Unable to write to " + path + ".");
     }
 }
+
+// The current folder is the one the browser lists, often the game's. Making
+// the user's folder must neither leave anything there nor depend on it.
+struct CurrentFolderCase {
+    const char* name;
+    bool writable;
+};
+
+class SettingsFolderBesideTheCurrentOne : public SettingsLocation,
+                                          public ::testing::WithParamInterface<CurrentFolderCase> {
+protected:
+    void TearDown() override { platform::setCurrentDirectory(m_previous); }
+
+    std::string m_previous = platform::currentDirectory();
+};
+
+// A folder in which nobody, root included, may create a folder.
+std::string unwritableFolder()
+{
+#ifdef _WIN32
+    return "Z:\\proc\\";
+#else
+    return "/proc/";
+#endif
+}
+
+TEST_P(SettingsFolderBesideTheCurrentOne, IsMadeFromItsFullPathAlone)
+{
+    const CurrentFolderCase& c = GetParam();
+    const std::string current = c.writable ? m_temp.dir("game") : unwritableFolder();
+    if (!c.writable) {
+        std::error_code ec;
+        if (!fs::is_directory(current, ec) || fs::create_directory(fs::path(current) / "probe", ec))
+            GTEST_SKIP() << current << " is missing or may be written here";
+    }
+    ASSERT_TRUE(platform::setCurrentDirectory(current));
+
+    config::writeSettings(userFile(), {"/games/ut/", 4});
+    EXPECT_EQ(config::readSettings(userFile()).maxThreads, 4);
+    if (c.writable) {
+        EXPECT_EQ(testsupport::namesIn(current), std::vector<std::string>{});
+    }
+}
+
+const CurrentFolderCase kCurrentFolderCases[] = {
+    {"Writable", true},
+    {"ReadOnly", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingsFolderBesideTheCurrentOne, ::testing::ValuesIn(kCurrentFolderCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "app/bevels.h"
 #include "app/drivebox.h"
 #include "app/listviews.h"
+#include "gamedir/folder_dialog_qt.h"
+#include "gamedir/game_directory.h"
 #include "support/privilege.h"
 #include "support/wine_prefix.h"
 
@@ -14,6 +16,7 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QFileSystemModel>
 #include <QFontInfo>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +33,34 @@
 namespace {
 
 using testsupport::readFile;
+
+// The folder dialog, and the file system's model that reads and watches
+// folders, exist only while "UT location" has the dialog open.
+TEST_F(WindowTest, TheFolderDialogExistsOnlyWhileOpen)
+{
+    auto w = makeWindow();
+    const auto dialogs = [&] { return w->findChildren<gamedir::FolderDialog*>().size(); };
+    const auto models = [&] { return w->findChildren<QFileSystemModel*>().size(); };
+    EXPECT_EQ(dialogs(), 0);
+    EXPECT_EQ(models(), 0);
+
+    const std::string before = gamedir::UTDir;
+    int openings = 0;
+    w->dbd_UTDir->setOnOpen([&](gamedir::FolderDialog& dialog) {
+        ++openings;
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialogs(), 1);
+        EXPECT_EQ(models(), 1);
+        dialog.reject();
+    });
+    for (int i = 0; i < 2; ++i) {
+        QTest::mouseClick(w->btn_UTdir, Qt::LeftButton);
+        EXPECT_EQ(dialogs(), 0);
+        EXPECT_EQ(models(), 0);
+    }
+    EXPECT_EQ(openings, 2);
+    EXPECT_EQ(gamedir::UTDir, before);
+}
 
 TEST_F(WindowTest, StartsIdleWithTheStartValues)
 {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileSystemModel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,8 @@ private:
 TEST_F(FolderDialogTest, FirstOpeningAtTheTopOfTheTree)
 {
     FolderDialog dialog(&m_owner);
+    const auto models = [&] { return dialog.findChildren<QFileSystemModel*>().size(); };
+    EXPECT_EQ(models(), 0) << "the model reads folders before the dialog opens";
     EXPECT_EQ(dialog.windowTitle(), "Unreal Tournament Base Directory");
     EXPECT_EQ(dialog.titleText(), "Select the Unreal Tournament base directory");
     EXPECT_EQ(dialog.statusText(), " ");
@@ -90,6 +94,7 @@ TEST_F(FolderDialogTest, FirstOpeningAtTheTopOfTheTree)
 
     pick(dialog, [&] {
         EXPECT_TRUE(dialog.isModal());
+        EXPECT_EQ(models(), 1);
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.highlightedPath(), "");
         EXPECT_TRUE(dialog.okButton()->isEnabled());
@@ -101,6 +106,7 @@ TEST_F(FolderDialogTest, FirstOpeningAtTheTopOfTheTree)
         EXPECT_TRUE(dialog.isVisible());
         dialog.cancelButton()->click();
     });
+    EXPECT_EQ(models(), 0) << "the model outlives the dialog's closing";
     EXPECT_EQ(gamedir::UTDir, "");
 }
 
@@ -278,6 +284,44 @@ TEST_F(FolderDialogTest, KeepsOkAndStatusBetweenOpeningsUntilAFolderIsJudged)
         dialog.cancelButton()->click();
     });
     EXPECT_EQ(gamedir::UTDir, "");
+}
+
+// The window's picker makes a dialog for each opening; OK's state and the
+// status text still carry over from one to the next.
+TEST_F(FolderDialogTest, PickerCarriesOkAndStatusFromOneDialogToTheNext)
+{
+    gamedir::FolderDialogPicker picker(&m_owner);
+    std::vector<QPointer<FolderDialog>> opened;
+    const auto pickWith = [&](const std::function<void(FolderDialog&)>& act) {
+        picker.setOnOpen([&](FolderDialog& dialog) {
+            opened.emplace_back(&dialog);
+            EXPECT_EQ(picker.openDialog(), &dialog);
+            act(dialog);
+            if (dialog.isVisible()) {
+                ADD_FAILURE() << "the dialog was left open";
+                dialog.reject();
+            }
+        });
+        gamedir::pickGameDirectory(picker);
+        EXPECT_EQ(picker.openDialog(), nullptr);
+    };
+
+    pickWith([&](FolderDialog& dialog) {
+        ASSERT_TRUE(dialog.selectPath(qpath(otherDir())));
+        expectJudged(dialog, false);
+        dialog.cancelButton()->click();
+    });
+    pickWith([&](FolderDialog& dialog) {
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.highlightedPath(), "");
+        expectJudged(dialog, false);
+        ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
+        dialog.okButton()->click();
+    });
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_TRUE(opened[0].isNull() && opened[1].isNull()) << "a closed dialog is still there";
+    EXPECT_EQ(gamedir::UTDir, gameDir());
+    EXPECT_EQ(picker.selection(), qpath(gameDir()).toStdString());
 }
 
 } // namespace

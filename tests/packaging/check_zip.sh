@@ -2,8 +2,8 @@
 # check_zip.sh <build dir> <version>
 # Makes the Windows ZIP with cpack and checks what a Windows user gets: only
 # Mossvane.exe, mossvane-uz.exe beside it and the text on how to use them; a
-# 64-bit GUI program with its icon and version record and a 64-bit console
-# program, both importing nothing but Windows' own DLLs.
+# 64-bit GUI program with its icon, manifest and version record and a 64-bit
+# console program, both importing nothing but Windows' own DLLs.
 set -euo pipefail
 source "$(dirname "$0")/expected_files.sh"
 build=$1 version=$2
@@ -22,6 +22,9 @@ files=$(cd "$out/unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort 
 exe=$out/unpacked/Mossvane.exe
 uz=$out/unpacked/mossvane-uz.exe
 grep -q "Mossvane $version for Windows" "$out/unpacked/README.txt" || fail "README.txt does not name the version"
+title=$(sed -n '1s/\r$//p' "$out/unpacked/README.txt")
+underline=$(sed -n '2s/\r$//p' "$out/unpacked/README.txt")
+[ "$underline" = "$(tr -c '\n' '=' <<<"$title")" ] || fail "README.txt's underline does not match its title \"$title\""
 
 # API sets and the DLLs that Wine, as Windows, provides; a compiler's or Qt's
 # DLL would have to ship beside the program.
@@ -48,5 +51,14 @@ check_program "$uz" 3 console >/dev/null
 types=$(sed -n 's/^0[0-9a-f]\{2\}   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' <<<"$headers")
 grep -qx e <<<"$types" || fail "Mossvane.exe has no icon"
 grep -qx 10 <<<"$types" || fail "Mossvane.exe has no version record"
+grep -qx 18 <<<"$types" || fail "Mossvane.exe has no manifest"
 strings -el "$exe" | grep -qx "$version" || fail "the version record does not hold $version"
+value() { strings -el "$exe" | grep -A1 -x "$1" | sed -n 2p; }
+# Task Manager names the process by its description.
+[ "$(value FileDescription)" = Mossvane ] || fail "the description is \"$(value FileDescription)\", not the short name"
+value LegalCopyright | grep -q "^Copyright" || fail "the version record has no copyright"
+manifest=$(strings "$exe" | sed -n '/<assembly /,/<\/assembly>/p')
+for item in 'level="asInvoker"' 'supportedOS Id=' '<longPathAware[^>]*>true<'; do
+  grep -q "$item" <<<"$manifest" || fail "the manifest lacks $item"
+done
 echo "Mossvane-$version-win64.zip: Mossvane.exe ($(stat -c %s "$exe") bytes), mossvane-uz.exe ($(stat -c %s "$uz") bytes) and README.txt"

@@ -119,6 +119,25 @@ TEST(EnumerateDirectory, RootHasNoDotEntries)
         EXPECT_TRUE(e.name != "." && e.name != "..") << e.name;
 }
 
+// Past Windows' MAX_PATH of 260 characters, where the 8-bit functions stop.
+TEST(EnumerateDirectory, FolderWithALongPathIsListedAndItsFilesRead)
+{
+    testsupport::TempDir temp;
+    std::string relative;
+    while (temp.path().size() + relative.size() < 320)
+        relative += "a folder name that is forty letters long/";
+    const std::string dir = testsupport::nativePath(temp.dir(relative));
+    const std::string file = temp.file(relative + "x.unr", "abc");
+    ASSERT_GE(file.size(), 320u);
+
+    EXPECT_TRUE(platform::isDirectory(dir));
+    EXPECT_TRUE(platform::isFile(testsupport::nativePath(file)));
+    EXPECT_EQ(platform::fileSizeShared(testsupport::nativePath(file)), 3);
+    const auto entries = platform::enumerateDirectory(dir);
+    ASSERT_TRUE(entries.has_value());
+    EXPECT_EQ(asMap(*entries), (std::map<std::string, bool>{{".", true}, {"..", true}, {"x.unr", false}}));
+}
+
 TEST(EnumerateDirectory, MissingFolderOrFileGivesNothing)
 {
     testsupport::TempDir temp;

@@ -39,9 +39,14 @@ bool isWritableDirectory(const std::string& dir)
     return isDirectory(dir) && ::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+bool isWritableFile(const std::string& path)
+{
+    return isFile(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 bool createPrivateDirectories(const std::string& dir)
 {
-    if (dir.empty())
+    if (dir.empty() || dir.front() != '/')
         return false;
     // Each level in turn from the top; a level made meanwhile by someone else
     // is as good as one made here.

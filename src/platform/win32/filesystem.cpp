@@ -1,12 +1,26 @@
 #include "platform/filesystem.h"
 
+#include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
+
+#include <cwchar>
 
 namespace platform {
 
+using win32::widePath;
+
+namespace {
+
+DWORD attributesOf(const std::string& path)
+{
+    return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(widePath(path).c_str());
+}
+
+} // namespace
+
 bool isFile(const std::string& path)
 {
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = attributesOf(path);
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -17,7 +31,7 @@ bool isExecutableFile(const std::string& path)
 
 bool isDirectory(const std::string& path)
 {
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = attributesOf(path);
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -43,8 +57,9 @@ std::optional<std::int64_t> fileSizeShared(const std::string& path)
 {
     // Without FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened, which is
     // what we want.
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE h = CreateFileW(widePath(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return std::nullopt;
     LARGE_INTEGER size{};
@@ -58,7 +73,7 @@ std::optional<std::int64_t> fileSizeShared(const std::string& path)
 std::optional<std::int64_t> modificationTime(const std::string& path)
 {
     WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+    if (path.empty() || !GetFileAttributesExW(widePath(path).c_str(), GetFileExInfoStandard, &data))
         return std::nullopt;
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32)
                                      | data.ftLastWriteTime.dwLowDateTime);
@@ -96,8 +111,8 @@ std::optional<FileStamp> fileStamp(const std::string& path)
 std::optional<std::vector<DirEntry>> enumerateDirectory(const std::string& dir)
 {
     const std::string pattern = withSeparator(dir) + "*.*";
-    WIN32_FIND_DATAA data{};
-    const HANDLE find = FindFirstFileA(pattern.c_str(), &data);
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW(widePath(pattern).c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) {
         // An empty drive root has no entry at all, not even "." and "..".
         if (GetLastError() == ERROR_FILE_NOT_FOUND)
@@ -106,8 +121,9 @@ std::optional<std::vector<DirEntry>> enumerateDirectory(const std::string& dir)
     }
     std::vector<DirEntry> entries;
     do {
-        entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
-    } while (FindNextFileA(find, &data));
+        entries.push_back({win32::fromWide(data.cFileName, std::wcslen(data.cFileName)),
+                           (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    } while (FindNextFileW(find, &data));
     FindClose(find);
     return entries;
 }
@@ -116,32 +132,33 @@ std::optional<std::string> findChildIgnoringCase(const std::string& dir, const s
 {
     // Windows file systems ignore letter case themselves.
     const std::string path = withSeparator(dir) + name;
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (attributesOf(path) == INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
     return path;
 }
 
 bool setCurrentDirectory(const std::string& dir)
 {
-    return !dir.empty() && SetCurrentDirectoryA(dir.c_str()) != 0;
+    // The prefixed form would come back from GetCurrentDirectory as it is.
+    return !dir.empty() && SetCurrentDirectoryW(win32::toWide(dir).c_str()) != 0;
 }
 
 std::string currentDirectory()
 {
-    const DWORD needed = GetCurrentDirectoryA(0, nullptr);
+    const DWORD needed = GetCurrentDirectoryW(0, nullptr);
     if (needed == 0)
         return {};
-    std::string buffer(needed, '\0');
-    const DWORD got = GetCurrentDirectoryA(needed, buffer.data());
+    std::wstring buffer(needed, L'\0');
+    const DWORD got = GetCurrentDirectoryW(needed, buffer.data());
     if (got == 0 || got >= needed)
         return {};
     buffer.resize(got);
-    return withSeparator(buffer);
+    return withSeparator(win32::fromWide(buffer));
 }
 
 bool deleteFile(const std::string& path)
 {
-    return DeleteFileA(path.c_str()) != 0;
+    return DeleteFileW(widePath(path).c_str()) != 0;
 }
 
 std::optional<std::string> latin1FromFileName(const std::string& name)

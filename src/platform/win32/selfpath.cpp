@@ -2,21 +2,23 @@
 
 #include "platform/filesystem.h"
 
+#include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
 
 std::string programPath()
 {
-    std::string buffer(MAX_PATH, '\0');
+    // The wide form, since the 8-bit one cannot give a path longer than
+    // MAX_PATH; a full buffer means the name was cut.
+    std::wstring buffer(1024, L'\0');
     for (;;) {
-        const DWORD got = GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD got = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (got == 0)
             return {};
-        // A full buffer means the name was cut.
         if (got < buffer.size()) {
             buffer.resize(got);
-            return buffer;
+            return win32::fromWide(buffer);
         }
         if (buffer.size() >= 32768)
             return {};
