@@ -31,8 +31,12 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -87,12 +91,26 @@ void log(const char* what, const std::string& file)
     const char* logPath = std::getenv("MOSSVANE_STANDIN_LOG");
     if (!logPath || !*logPath)
         return;
-    // One write per line, in append mode, so that lines of parallel runs do not mix.
+    // One write per line, appended by the system itself, so that lines of
+    // parallel runs neither mix nor overwrite each other. The C library's
+    // append mode on Windows seeks to the end and then writes: two tools
+    // starting together could lose a line.
     const std::string line = std::string(what) + " " + file + "\n";
-    if (std::FILE* f = std::fopen(logPath, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fclose(f);
+#ifdef _WIN32
+    const HANDLE f = CreateFileA(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        CloseHandle(f);
     }
+#else
+    const int f = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (f >= 0) {
+        [[maybe_unused]] const ssize_t written = write(f, line.data(), line.size());
+        close(f);
+    }
+#endif
 }
 
 bool compressTo(const std::string& content, const std::string& target)
