@@ -17,3 +17,29 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # libz-mingw-w64-dev ships both libz.a and the import library of zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
+
+# The codec's suffix sort, libdivsufsort, built for Windows once into a cache
+# by scripts/windows-divsufsort. Its folder follows the version and the
+# configure line, so it is asked for at every configure;
+# -DMOSSVANE_WINDOWS_DIVSUFSORT=<prefix> names another.
+set(windows_divsufsort ${MOSSVANE_WINDOWS_DIVSUFSORT})
+if(NOT windows_divsufsort)
+  execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-divsufsort --prefix
+                  OUTPUT_VARIABLE windows_divsufsort OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+if(NOT EXISTS ${windows_divsufsort}/mossvane-divsufsort.stamp)
+  message(FATAL_ERROR "libdivsufsort for Windows is not in ${windows_divsufsort}; "
+                      "scripts/deps --windows builds it (once, in seconds)")
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${windows_divsufsort})
+
+# A build folder that found another build of it forgets what it found there.
+get_filename_component(divsufsort_cache ${windows_divsufsort} DIRECTORY)
+get_property(cached_variables GLOBAL PROPERTY CACHE_VARIABLES)
+foreach(variable IN LISTS cached_variables)
+  string(FIND "${${variable}}" "${divsufsort_cache}/divsufsort-" in_cache)
+  string(FIND "${${variable}}/" "${windows_divsufsort}/" in_current)
+  if(in_cache EQUAL 0 AND NOT in_current EQUAL 0)
+    unset(${variable} CACHE)
+  endif()
+endforeach()

@@ -47,4 +47,13 @@ bool replaceFileAtomically(const std::string& path, std::string_view content);
 // and from is still there.
 bool moveFileReplacing(const std::string& from, const std::string& to);
 
+enum class WriteResult { Ok, Exists, Failed };
+
+// Writes a whole new file at path: under a temporary name in its folder,
+// flushed to the disk, then renamed to path, so that path never holds a part
+// of content, whatever ends the program. With replace, a file at path is
+// replaced; without it, one there (even one that appears meanwhile) is left
+// alone and Exists returned. On failure no temporary file remains.
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace);
+
 } // namespace platform

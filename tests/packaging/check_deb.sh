@@ -26,7 +26,7 @@ depends=$(field Depends)
 # The package names alone, one a line, without their versions.
 depend_names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//')
 # Worked out from the program's libraries, not written by hand.
-for lib in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6; do
+for lib in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libdivsufsort3; do
     grep -Fqx "$lib" <<<"$depend_names" || fail "Depends lacks $lib: $depends"
 done
 if grep -q '^wine' <<<"$depend_names"; then

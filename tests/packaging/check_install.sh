@@ -24,15 +24,17 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
 [ -x "$stage/usr/bin/mossvane" ] || fail "usr/bin/mossvane is not executable"
 file -b "$stage/usr/bin/mossvane" | grep -q '^ELF' || fail "usr/bin/mossvane is no program"
 
-# The command line runs where no display libraries are installed.
-cli=$stage/usr/bin/mossvane-cli
-[ -x "$cli" ] || fail "usr/bin/mossvane-cli is not executable"
-if ldd "$cli" | grep -i 'libqt'; then
-    fail "usr/bin/mossvane-cli links Qt"
-fi
-"$cli" --version | grep -q '^mossvane-cli ' || fail "usr/bin/mossvane-cli --version: $("$cli" --version 2>&1)"
-man_warnings=$(zcat "$stage/usr/share/man/man1/mossvane-cli.1.gz" | groff -man -Tutf8 -ww -z 2>&1 || true)
-[ -z "$man_warnings" ] || fail "the manual page has faults: $man_warnings"
+# The command-line programs run where no display libraries are installed.
+for program in mossvane-cli mossvane-uz; do
+    path=$stage/usr/bin/$program
+    [ -x "$path" ] || fail "usr/bin/$program is not executable"
+    if ldd "$path" | grep -i 'libqt'; then
+        fail "usr/bin/$program links Qt"
+    fi
+    "$path" --version | grep -q "^$program " || fail "usr/bin/$program --version: $("$path" --version 2>&1)"
+    man_warnings=$(zcat "$stage/usr/share/man/man1/$program.1.gz" | groff -man -Tutf8 -ww -z 2>&1 || true)
+    [ -z "$man_warnings" ] || fail "the manual page of $program has faults: $man_warnings"
+done
 
 # The menu entry starts the installed program and names the installed icon.
 entry=$stage/usr/share/applications/mossvane.desktop

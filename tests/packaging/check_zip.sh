@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # check_zip.sh <build dir> <version>
 # Makes the Windows ZIP with cpack and checks what a Windows user gets: only
-# Mossvane.exe and the text on how to use it; a 64-bit GUI program with its
-# icon and version record that imports nothing but Windows' own DLLs.
+# Mossvane.exe, mossvane-uz.exe beside it and the text on how to use them; a
+# 64-bit GUI program with its icon and version record and a 64-bit console
+# program, both importing nothing but Windows' own DLLs.
 set -euo pipefail
 source "$(dirname "$0")/expected_files.sh"
 build=$1 version=$2
@@ -16,28 +17,36 @@ zip=$out/Mossvane-$version-win64.zip
 [ -f "$zip" ] || fail "no $(basename "$zip"); cpack wrote: $(ls "$out")"
 mkdir "$out/unpacked"
 (cd "$out/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $(basename "$zip")"
-files=$(cd "$out/unpacked" && find . -mindepth 1 -printf '%P\n' | sort | tr '\n' ' ')
-[ "$files" = "Mossvane.exe README.txt " ] || fail "the ZIP holds: $files"
+files=$(cd "$out/unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+[ "$files" = "Mossvane.exe README.txt mossvane-uz.exe " ] || fail "the ZIP holds: $files"
 exe=$out/unpacked/Mossvane.exe
+uz=$out/unpacked/mossvane-uz.exe
 grep -q "Mossvane $version for Windows" "$out/unpacked/README.txt" || fail "README.txt does not name the version"
 
-headers=$("$objdump" -p "$exe")
-grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "Mossvane.exe is no 64-bit program"
-grep -q '^Subsystem[[:space:]]*00000002' <<<"$headers" || fail "Mossvane.exe is no GUI program"
 # API sets and the DLLs that Wine, as Windows, provides; a compiler's or Qt's
 # DLL would have to ship beside the program.
 wine_dlls=/usr/lib/x86_64-linux-gnu/wine/x86_64-windows
 [ -d "$wine_dlls" ] || fail "Wine's DLLs are not in $wine_dlls (scripts/deps --windows installs them)"
 windows_dlls=$(ls "$wine_dlls" | tr 'A-Z' 'a-z')
-while read -r dll; do
-  lower=$(tr 'A-Z' 'a-z' <<<"$dll")
-  case $lower in api-ms-win-*) continue ;; esac
-  grep -qx "$lower" <<<"$windows_dlls" || fail "Mossvane.exe imports $dll, which Windows does not have"
-done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+# check_program <file> <subsystem: 2 GUI, 3 console> <what>: prints its headers.
+check_program() {
+  local headers dll lower
+  headers=$("$objdump" -p "$1")
+  grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "$(basename "$1") is no 64-bit program"
+  grep -q "^Subsystem[[:space:]]*0000000$2" <<<"$headers" || fail "$(basename "$1") is no $3 program"
+  while read -r dll; do
+    lower=$(tr 'A-Z' 'a-z' <<<"$dll")
+    case $lower in api-ms-win-*) continue ;; esac
+    grep -qx "$lower" <<<"$windows_dlls" || fail "$(basename "$1") imports $dll, which Windows does not have"
+  done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
+  echo "$headers"
+}
+headers=$(check_program "$exe" 2 GUI)
+check_program "$uz" 3 console >/dev/null
 
 # The icon group (14) and the version record (16) in its resources.
 types=$(sed -n 's/^0[0-9a-f]\{2\}   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' <<<"$headers")
 grep -qx e <<<"$types" || fail "Mossvane.exe has no icon"
 grep -qx 10 <<<"$types" || fail "Mossvane.exe has no version record"
 strings -el "$exe" | grep -qx "$version" || fail "the version record does not hold $version"
-echo "Mossvane-$version-win64.zip: Mossvane.exe ($(stat -c %s "$exe") bytes) and README.txt"
+echo "Mossvane-$version-win64.zip: Mossvane.exe ($(stat -c %s "$exe") bytes), mossvane-uz.exe ($(stat -c %s "$uz") bytes) and README.txt"

@@ -7,6 +7,8 @@ expected_files() {
     echo usr/bin/mossvane
     echo usr/bin/mossvane-cli
     echo usr/share/man/man1/mossvane-cli.1.gz
+    echo usr/bin/mossvane-uz
+    echo usr/share/man/man1/mossvane-uz.1.gz
     echo usr/share/applications/mossvane.desktop
     echo usr/share/metainfo/io.github.mossvane.Mossvane.metainfo.xml
     for size in "${icon_sizes[@]}"; do

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <ctime>
 
 #include <dirent.h>
@@ -332,6 +333,38 @@ bool moveFileReplacing(const std::string& from, const std::string& to)
     syncFolder(place.folder);
     ::unlink(from.c_str());
     return true;
+}
+
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace)
+{
+    const Place place = placeOf(path);
+    std::string temp;
+    const int raw = openTemporary(place, temp);
+    if (raw < 0)
+        return WriteResult::Failed;
+    Fd fd(raw);
+    const auto discard = [&](WriteResult result) {
+        ::unlink(temp.c_str());
+        return result;
+    };
+    if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.close())
+        return discard(WriteResult::Failed);
+    if (replace) {
+        if (::rename(temp.c_str(), path.c_str()) != 0)
+            return discard(WriteResult::Failed);
+    } else if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno == EEXIST)
+            return discard(WriteResult::Exists);
+        if (errno != EINVAL && errno != ENOSYS)
+            return discard(WriteResult::Failed);
+        // A file system that cannot rename without replacing: a second link
+        // is refused as well when the name is taken.
+        if (::link(temp.c_str(), path.c_str()) != 0)
+            return discard(errno == EEXIST ? WriteResult::Exists : WriteResult::Failed);
+        ::unlink(temp.c_str());
+    }
+    syncFolder(place.folder);
+    return WriteResult::Ok;
 }
 
 } // namespace platform

@@ -138,20 +138,27 @@ void removeLeftTemporaries(const std::string& prefix, const std::string& base)
 
 enum class Replaced { Yes, NoTemporary, Failed };
 
+// A new file of our temporary name beside the target, open for writing;
+// INVALID_HANDLE_VALUE when none can be made there.
+HANDLE openTemporary(const std::string& prefix, const std::string& base, std::string& temp)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) + "-"
+            + std::to_string(GetTickCount() ^ (counter++ * 2654435761u)) + ".tmp";
+        const HANDLE raw
+            = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (raw != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
+            return raw;
+    }
+    return INVALID_HANDLE_VALUE;
+}
+
 Replaced replaceThroughTemporary(const std::string& path, const std::string& prefix, const std::string& base,
                                  DWORD attributes, std::string_view content)
 {
-    static std::atomic<unsigned> counter{0};
     std::string temp;
-    HANDLE raw = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < 100 && raw == INVALID_HANDLE_VALUE; ++attempt) {
-        temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) + "-"
-            + std::to_string(GetTickCount() ^ (counter++ * 2654435761u)) + ".tmp";
-        raw = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (raw == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS)
-            return Replaced::NoTemporary;
-    }
-    Handle file(raw);
+    Handle file(openTemporary(prefix, base, temp));
     if (!file.valid())
         return Replaced::NoTemporary;
 
@@ -263,6 +270,29 @@ bool moveFileReplacing(const std::string& from, const std::string& to)
     }
     DeleteFileA(from.c_str());
     return true;
+}
+
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace)
+{
+    std::size_t cut = path.size();
+    while (cut > 0 && !isSeparator(path[cut - 1]))
+        --cut;
+    std::string temp;
+    Handle file(openTemporary(path.substr(0, cut), path.substr(cut), temp));
+    if (!file.valid())
+        return WriteResult::Failed;
+    bool ok = writeAll(file.get(), content) && FlushFileBuffers(file.get()) != 0;
+    ok = file.close() && ok;
+    if (ok) {
+        // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
+        const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (MoveFileExA(temp.c_str(), path.c_str(), flags))
+            return WriteResult::Ok;
+    }
+    const DWORD error = GetLastError();
+    DeleteFileA(temp.c_str());
+    return ok && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? WriteResult::Exists
+                                                                               : WriteResult::Failed;
 }
 
 } // namespace platform

@@ -126,4 +126,43 @@ bool deleteFile(const std::string& path)
     return DeleteFileA(path.c_str()) != 0;
 }
 
+std::optional<std::string> latin1FromFileName(const std::string& name)
+{
+    if (name.empty())
+        return std::string();
+    const int size = static_cast<int>(name.size());
+    const int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    if (wide <= 0)
+        return std::nullopt;
+    std::wstring text(static_cast<std::size_t>(wide), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, text.data(), wide) != wide)
+        return std::nullopt;
+    std::string latin1;
+    for (const wchar_t c : text) {
+        if (static_cast<unsigned>(c) > 0xFF)
+            return std::nullopt;
+        latin1.push_back(static_cast<char>(c));
+    }
+    return latin1;
+}
+
+std::optional<std::string> fileNameFromLatin1(const std::string& latin1)
+{
+    if (latin1.empty())
+        return std::string();
+    std::wstring text;
+    for (const char c : latin1)
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    const int size = static_cast<int>(text.size());
+    BOOL lost = FALSE;
+    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0, nullptr, &lost);
+    if (bytes <= 0 || lost)
+        return std::nullopt;
+    std::string name(static_cast<std::size_t>(bytes), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, name.data(), bytes, nullptr, &lost) != bytes
+        || lost)
+        return std::nullopt;
+    return name;
+}
+
 } // namespace platform

@@ -1,0 +1,245 @@
+// The .uz codec's speed and memory in one run: the encoder against the
+// test-only reference encoder, against `bzip2 -9`, and the peak memory of a
+// 64 MB input. Prints a table; bench/README.md keeps the figures.
+//
+//   bench_uz [--reference-limit SECONDS]   (default 120; 0: no limit)
+//
+// A reference run that passes the limit is stopped; its ratio is then a
+// lower bound, marked ">".
+#include "uz/reference_encoder.h"
+#include "uz/uz.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+Bytes periodic(std::size_t size)
+{
+    static const char period[] = "Mossvane";
+    Bytes out(size);
+    for (std::size_t i = 0; i < size; ++i)
+        out[i] = static_cast<std::uint8_t>(period[i % 8]);
+    return out;
+}
+
+// What a package holds, in stretches of a few KB: name tables, texture
+// rows that repeat with small changes, sound samples, padding and byte code.
+Bytes packageLike(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Bytes out;
+    out.reserve(size + 65536);
+    while (out.size() < size) {
+        const std::size_t length = 1024 + random() % 16384;
+        switch (random() % 5) {
+        case 0:
+            while (out.size() < size && length > 0) {
+                const std::string name = "Texture" + std::to_string(random() % 5000) + (random() % 2 ? "Wall" : "Floor");
+                out.push_back(static_cast<std::uint8_t>(name.size() + 1));
+                out.insert(out.end(), name.begin(), name.end());
+                out.push_back(0);
+                if (out.size() % 16384 < name.size() + 2)
+                    break;
+            }
+            break;
+        case 1: {
+            Bytes row(64 + random() % 192);
+            for (std::uint8_t& b : row)
+                b = static_cast<std::uint8_t>(random() % 32 + 96);
+            for (std::size_t i = 0; i < length; ++i) {
+                if (random() % 16 == 0)
+                    row[random() % row.size()] = static_cast<std::uint8_t>(random() % 32 + 96);
+                out.push_back(row[i % row.size()]);
+            }
+            break;
+        }
+        case 2: {
+            const double step = 0.01 + static_cast<double>(random() % 100) / 1000.0;
+            for (std::size_t i = 0; i < length; ++i)
+                out.push_back(static_cast<std::uint8_t>(128 + 90 * std::sin(step * static_cast<double>(i))
+                                                       + static_cast<double>(random() % 24)));
+            break;
+        }
+        case 3: out.insert(out.end(), length / 2, 0); break;
+        default:
+            for (std::size_t i = 0; i < length; ++i)
+                out.push_back(static_cast<std::uint8_t>(random() % (random() % 2 ? 16 : 256)));
+            break;
+        }
+    }
+    out.resize(size);
+    return out;
+}
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The best of a few runs of f, in seconds.
+template <class F>
+double bestOf(int runs, F&& f)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        f();
+        best = std::min(best, secondsSince(start));
+    }
+    return best;
+}
+
+struct ChildRun {
+    double seconds = 0;
+    long peakKb = 0;
+    bool stopped = false;
+    int status = -1;
+};
+
+// Starts the command with stdout on the null device; stops it after limit
+// seconds (0: never). Its peak memory comes from wait4.
+ChildRun runChild(const std::vector<std::string>& args, double limit = 0)
+{
+    std::vector<std::string> strings = args;
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    ChildRun run;
+    const auto start = Clock::now();
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return run;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(pid, &status, limit > 0 ? WNOHANG : 0, &usage);
+        if (done == pid)
+            break;
+        if (limit > 0 && secondsSince(start) > limit && !run.stopped) {
+            kill(pid, SIGKILL);
+            run.stopped = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    run.seconds = secondsSince(start);
+    run.peakKb = usage.ru_maxrss;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+void writeFile(const std::string& path, const Bytes& data)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+}
+
+Bytes dataOf(const std::string& kind)
+{
+    if (kind == "periodic64")
+        return periodic(64 << 10);
+    if (kind == "periodic256")
+        return periodic(256 << 10);
+    if (kind == "mixed2")
+        return packageLike(2 << 20, 1);
+    return packageLike(64 << 20, 2);
+}
+
+// The child's side: one encoding of one input, for its time or its memory.
+int childMain(const std::string& what, const std::string& kind)
+{
+    if (what == "--decompress") {
+        std::ifstream in(kind, std::ios::binary);
+        const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return uz::decompress(file).data.empty() ? 1 : 0;
+    }
+    const Bytes data = dataOf(kind);
+    if (what == "--reference")
+        return uzreference::compress("bench.u", data).empty() ? 1 : 0;
+    if (what == "--compress")
+        return uz::compress("bench.u", data).empty() ? 1 : 0;
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string self = argv[0];
+    if (argc == 3 && std::string(argv[1]).starts_with("--") && std::string(argv[1]) != "--reference-limit")
+        return childMain(argv[1], argv[2]);
+    double limit = 120;
+    if (argc == 3)
+        limit = std::atof(argv[2]);
+
+    std::printf("Encoder against the reference (best of 5 for the encoder; the reference once, in a child):\n");
+    std::printf("%-22s %12s %14s %10s\n", "input", "encoder s", "reference s", "ratio");
+    for (const std::string kind : {"periodic64", "periodic256", "mixed2"}) {
+        const Bytes data = dataOf(kind);
+        const double fast = bestOf(5, [&] { uz::compress("bench.u", data); });
+        const ChildRun reference = runChild({self, "--reference", kind}, limit);
+        std::printf("%-22s %12.4f %13.2f%s %9s%.0fx\n", kind.c_str(), fast, reference.seconds,
+                    reference.stopped ? "+" : " ", reference.stopped ? ">" : "", reference.seconds / fast);
+    }
+
+    const std::string dir = "/tmp/mossvane-bench-uz-" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0700);
+    const std::string mixed = dir + "/Mixed.u";
+    const Bytes mixedData = dataOf("mixed2");
+    writeFile(mixed, mixedData);
+    std::printf("\nThe 2 MB mixed file against bzip2 -9 (processes, best of 5):\n");
+    const double bzip = bestOf(5, [&] { runChild({"bzip2", "-9", "-c", mixed}); });
+    const double tool = bestOf(5, [&] { runChild({MOSSVANE_UZ_PATH, "compress", mixed}); });
+    const double inProcess = bestOf(5, [&] { uz::compress("Mixed.u", mixedData); });
+    const double decode = bestOf(5, [&, file = uz::compress("Mixed.u", mixedData)] { uz::decompress(file); });
+    std::printf("  bzip2 -9 -c                        %.4f s\n", bzip);
+    std::printf("  mossvane-uz compress (with check)  %.4f s  (%.2fx bzip2's time)\n", tool, tool / bzip);
+    std::printf("  uz::compress alone                 %.4f s  (%.2fx)\n", inProcess, inProcess / bzip);
+    std::printf("  uz::decompress alone               %.4f s  (%.1f ms per MB)\n", decode, decode * 1000 / 2);
+    std::printf("  .uz size %zu bytes of %zu\n", uz::compress("Mixed.u", mixedData).size(), mixedData.size());
+
+    std::printf("\nPeak memory, 64 MB package-like input (limit 3 x 64 MB + 32 MB = 224 MB):\n");
+    const ChildRun compress = runChild({self, "--compress", "mixed64"});
+    const std::string big = dir + "/Big.u";
+    writeFile(big, dataOf("mixed64"));
+    const ChildRun program = runChild({MOSSVANE_UZ_PATH, "compress", big});
+    const ChildRun decompress = runChild({self, "--decompress", big + ".uz"});
+    const ChildRun programBack = runChild({MOSSVANE_UZ_PATH, "decompress", "--force", big + ".uz"});
+    struct stat packed {};
+    stat((big + ".uz").c_str(), &packed);
+    std::printf("  the .uz: %lld MB\n", static_cast<long long>(packed.st_size) >> 20);
+    std::printf("  uz::compress, input held              %ld MB\n", compress.peakKb / 1024);
+    std::printf("  uz::decompress, file and output held  %ld MB\n", decompress.peakKb / 1024);
+    std::printf("  mossvane-uz compress                  %ld MB (%.2f s)\n", program.peakKb / 1024, program.seconds);
+    std::printf("  mossvane-uz decompress                %ld MB (%.2f s)\n", programBack.peakKb / 1024,
+                programBack.seconds);
+    std::system(("rm -rf " + dir).c_str());
+    return 0;
+}

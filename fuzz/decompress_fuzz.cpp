@@ -1,0 +1,19 @@
+// Any bytes as a .uz: the decoder refuses them or decodes them, and does
+// neither a wrong access nor a deep recursion nor an unbounded allocation.
+#include "uz/uz.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::span<const std::uint8_t> file(data, size);
+    try {
+        const uz::Package package = uz::decompress(file, std::uint64_t{1} << 24);
+        // What decodes must also compare equal to itself.
+        if (!uz::decodesTo(file, package.name, package.data))
+            __builtin_trap();
+    } catch (const uz::FormatError&) {
+    }
+    return 0;
+}

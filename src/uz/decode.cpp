@@ -1,0 +1,606 @@
+#include "uz/detail.h"
+#include "uz/uz.h"
+
+#include "uz/bits.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <numeric>
+
+// Every count and length here comes from a file off the internet. Nothing is
+// allocated by a count until the data has shown it to be real, the table is
+// read without recursion, and each stage's work is bounded by what it emits.
+namespace uz {
+
+namespace {
+
+using detail::kMaxBlock;
+
+[[noreturn]] void fail(const char* what)
+{
+    throw FormatError(what);
+}
+
+class ByteReader {
+public:
+    explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
+
+    std::size_t left() const { return m_data.size() - m_pos; }
+
+    std::uint8_t byte(const char* whenShort)
+    {
+        if (left() < 1)
+            fail(whenShort);
+        return m_data[m_pos++];
+    }
+
+    std::int32_t integer(const char* whenShort)
+    {
+        if (left() < 4)
+            fail(whenShort);
+        const std::int32_t value = bits::loadInt(m_data.data() + m_pos);
+        m_pos += 4;
+        return value;
+    }
+
+    std::span<const std::uint8_t> take(std::size_t count)
+    {
+        const auto part = m_data.subspan(m_pos, count);
+        m_pos += count;
+        return part;
+    }
+
+    std::span<const std::uint8_t> rest() const { return m_data.subspan(m_pos); }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    std::size_t m_pos = 0;
+};
+
+std::string readName(ByteReader& in)
+{
+    if (in.integer("the file is too short for a .uz") != kSignature)
+        fail("the signature is not that of a .uz");
+    constexpr const char* kShort = "the file ends inside the name's length";
+    const std::uint8_t lead = in.byte(kShort);
+    std::uint64_t length = lead & 0x3Fu;
+    bool more = (lead & 0x40u) != 0;
+    for (unsigned shift = 6; more && shift <= 27; shift += 7) {
+        const std::uint8_t next = in.byte(kShort);
+        if (shift == 27) {
+            length |= std::uint64_t{next} << shift;
+            more = false;
+        } else {
+            length |= std::uint64_t{next & 0x7Fu} << shift;
+            more = (next & 0x80u) != 0;
+        }
+    }
+    if ((lead & 0x80u) != 0)
+        fail("the name's length is negative");
+    if (length > in.left())
+        fail("the name runs past the end of the file");
+    if (length == 0)
+        fail("the name is empty");
+    if (length - 1 > kMaxNameLength)
+        fail("the name is longer than 255 bytes");
+    const auto bytes = in.take(static_cast<std::size_t>(length));
+    if (bytes.back() != 0)
+        fail("the name lacks its terminating zero");
+    std::string name(bytes.begin(), bytes.end() - 1);
+    if (const char* problem = nameProblem(name))
+        fail(problem);
+    return name;
+}
+
+// The bit stream after Total, least significant bit first; beyond its end it
+// reads as zeros, and the decoder checks its position against bitCount().
+class BitReader {
+public:
+    explicit BitReader(std::span<const std::uint8_t> data) : m_data(data) {}
+
+    std::uint64_t bitCount() const { return std::uint64_t{m_data.size()} * 8; }
+    std::uint64_t position() const { return m_pos; }
+    std::uint64_t left() const { return m_pos < bitCount() ? bitCount() - m_pos : 0; }
+    void skip(unsigned count) { m_pos += count; }
+
+    // At least the next 56 bits, the next one lowest.
+    std::uint64_t peek() const
+    {
+        const std::uint64_t at = m_pos / 8;
+        std::uint64_t word = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            if (at + 8 <= m_data.size()) {
+                std::memcpy(&word, m_data.data() + at, 8);
+                return word >> (m_pos % 8);
+            }
+        }
+        for (unsigned k = 0; k < 8 && at + k < m_data.size(); ++k)
+            word |= std::uint64_t{m_data[static_cast<std::size_t>(at + k)]} << (8 * k);
+        return word >> (m_pos % 8);
+    }
+
+    unsigned bit()
+    {
+        const std::uint64_t at = m_pos / 8;
+        const unsigned value = at < m_data.size() ? (m_data[static_cast<std::size_t>(at)] >> (m_pos % 8)) & 1u : 0u;
+        ++m_pos;
+        return value;
+    }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    std::uint64_t m_pos = 0;
+};
+
+// The Huffman table and the codes after it, decoded through a table of the
+// next kFastBits bits; longer codes walk the tree from there.
+class HuffmanDecoder {
+public:
+    HuffmanDecoder(std::span<const std::uint8_t> stream, std::uint32_t total)
+        : m_in(stream)
+        , m_left(total)
+    {
+        readTable();
+        const unsigned shortest = shortestCode();
+        if (total > 0 && shortest == 0)
+            fail("the Huffman table holds a lone leaf for data that is not empty");
+        if (std::uint64_t{total} * shortest > m_in.left())
+            fail("the Huffman total is larger than its bit stream can hold");
+        buildFastTable();
+    }
+
+    std::uint64_t left() const { return m_left; }
+
+    // The next count symbols (count at most left()).
+    void decode(std::uint8_t* out, std::size_t count)
+    {
+        const std::uint64_t end = m_in.bitCount();
+        for (std::size_t i = 0; i < count; ++i) {
+            const Fast entry = m_fast[m_in.peek() & (kFastSize - 1)];
+            m_in.skip(entry.length);
+            int node = entry.node;
+            while (!m_leaf[static_cast<std::size_t>(node)])
+                node = m_child[static_cast<std::size_t>(node)][m_in.bit()];
+            if (m_in.position() > end)
+                fail("the Huffman codes run out of bits");
+            out[i] = m_symbol[static_cast<std::size_t>(node)];
+        }
+        m_left -= count;
+    }
+
+private:
+    static constexpr unsigned kFastBits = 10;
+    static constexpr std::size_t kFastSize = std::size_t{1} << kFastBits;
+    // A full binary tree of 256 leaves has 255 inner nodes.
+    static constexpr std::size_t kMaxLeaves = 256;
+    static constexpr std::size_t kMaxNodes = 2 * kMaxLeaves - 1;
+
+    struct Fast {
+        std::int16_t node; // a leaf when the code is that short, else where to go on
+        std::uint8_t length;
+    };
+
+    // Preorder, with the places still to fill on a stack of its own: a run of
+    // 1 bits only grows the stack until the leaf count gives out.
+    void readTable()
+    {
+        constexpr const char* kShort = "the Huffman table runs out of bits";
+        constexpr const char* kTooMany = "the Huffman table describes more than 256 leaves";
+        std::size_t leaves = 0;
+        std::size_t inner = 0;
+        const auto readNode = [&]() -> std::int16_t {
+            if (m_in.left() < 1)
+                fail(kShort);
+            const auto id = static_cast<std::size_t>(m_nodes++);
+            if (m_in.bit() == 1) {
+                if (++inner >= kMaxLeaves)
+                    fail(kTooMany);
+                m_leaf[id] = false;
+            } else {
+                if (++leaves > kMaxLeaves)
+                    fail(kTooMany);
+                if (m_in.left() < 8)
+                    fail(kShort);
+                m_leaf[id] = true;
+                m_symbol[id] = static_cast<std::uint8_t>(m_in.peek() & 0xFFu);
+                m_in.skip(8);
+            }
+            return static_cast<std::int16_t>(id);
+        };
+
+        struct Slot {
+            std::int16_t parent;
+            std::uint8_t child;
+        };
+        std::array<Slot, kMaxLeaves + 1> stack{};
+        std::size_t depth = 0;
+        const auto pushChildren = [&](std::int16_t id) {
+            if (!m_leaf[static_cast<std::size_t>(id)]) {
+                stack[depth++] = {id, 1};
+                stack[depth++] = {id, 0};
+            }
+        };
+        pushChildren(readNode());
+        while (depth > 0) {
+            const Slot slot = stack[--depth];
+            const std::int16_t id = readNode();
+            m_child[static_cast<std::size_t>(slot.parent)][slot.child] = id;
+            pushChildren(id);
+        }
+    }
+
+    unsigned shortestCode() const
+    {
+        // Breadth first: the first leaf met is the shallowest.
+        std::array<std::pair<std::int16_t, unsigned>, kMaxNodes> queue{};
+        std::size_t head = 0;
+        std::size_t tail = 0;
+        queue[tail++] = {0, 0};
+        for (;;) {
+            const auto [node, depth] = queue[head++];
+            if (m_leaf[static_cast<std::size_t>(node)])
+                return depth;
+            for (const std::int16_t child : m_child[static_cast<std::size_t>(node)])
+                queue[tail++] = {child, depth + 1};
+        }
+    }
+
+    void buildFastTable()
+    {
+        for (std::size_t bitsValue = 0; bitsValue < kFastSize; ++bitsValue) {
+            std::int16_t node = 0;
+            unsigned length = 0;
+            while (!m_leaf[static_cast<std::size_t>(node)] && length < kFastBits) {
+                node = m_child[static_cast<std::size_t>(node)][(bitsValue >> length) & 1u];
+                ++length;
+            }
+            m_fast[bitsValue] = {node, static_cast<std::uint8_t>(length)};
+        }
+    }
+
+    BitReader m_in;
+    std::uint64_t m_left;
+    int m_nodes = 0;
+    std::array<std::array<std::int16_t, 2>, kMaxNodes> m_child{};
+    std::array<bool, kMaxNodes> m_leaf{};
+    std::array<std::uint8_t, kMaxNodes> m_symbol{};
+    std::array<Fast, kFastSize> m_fast{};
+};
+
+class MoveToFrontDecoder {
+public:
+    MoveToFrontDecoder() { std::iota(m_list.begin(), m_list.end(), std::uint8_t{0}); }
+
+    void apply(std::span<std::uint8_t> data)
+    {
+        for (std::uint8_t& b : data) {
+            const std::uint8_t value = m_list[b];
+            if (b < 16) {
+                for (std::size_t i = b; i > 0; --i)
+                    m_list[i] = m_list[i - 1];
+            } else {
+                std::memmove(m_list.data() + 1, m_list.data(), b);
+            }
+            m_list[0] = value;
+            b = value;
+        }
+    }
+
+private:
+    std::array<std::uint8_t, 256> m_list{};
+};
+
+// Where decoded bytes go: kept (decompress) or compared (decodesTo).
+class KeptOutput {
+public:
+    explicit KeptOutput(std::uint64_t maxSize) : m_max(maxSize) {}
+
+    void put(std::uint8_t b)
+    {
+        if (m_size == m_data.size())
+            grow(1);
+        m_data[m_size++] = b;
+    }
+
+    void fill(std::uint8_t b, std::size_t count)
+    {
+        if (m_data.size() - m_size < count)
+            grow(count);
+        std::memset(m_data.data() + m_size, b, count);
+        m_size += count;
+    }
+
+    std::vector<std::uint8_t> take()
+    {
+        m_data.resize(m_size);
+        return std::move(m_data);
+    }
+
+private:
+    // Half as much again each time, so that the old and the new buffer
+    // together stay within 2.5 times the content.
+    void grow(std::size_t count)
+    {
+        const std::uint64_t need = std::uint64_t{m_size} + count;
+        if (need > m_max)
+            throw FormatError("the content is larger than the limit of " + std::to_string(m_max) + " bytes");
+        const std::uint64_t capacity = m_data.size();
+        const std::uint64_t wanted = std::min(std::max({need, capacity + capacity / 2, std::uint64_t{1} << 16}), m_max);
+        m_data.reserve(static_cast<std::size_t>(wanted));
+        m_data.resize(static_cast<std::size_t>(wanted));
+    }
+
+    std::vector<std::uint8_t> m_data;
+    std::size_t m_size = 0;
+    std::uint64_t m_max;
+};
+
+struct Mismatch {};
+
+class ComparedOutput {
+public:
+    explicit ComparedOutput(std::span<const std::uint8_t> expected) : m_expected(expected) {}
+
+    void put(std::uint8_t b)
+    {
+        if (m_pos == m_expected.size() || m_expected[m_pos] != b)
+            throw Mismatch{};
+        ++m_pos;
+    }
+
+    void fill(std::uint8_t b, std::size_t count)
+    {
+        if (m_expected.size() - m_pos < count)
+            throw Mismatch{};
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_expected[m_pos + i] != b)
+                throw Mismatch{};
+        }
+        m_pos += count;
+    }
+
+    bool whole() const { return m_pos == m_expected.size(); }
+
+private:
+    std::span<const std::uint8_t> m_expected;
+    std::size_t m_pos = 0;
+};
+
+template <class Output>
+class RleDecoder {
+public:
+    explicit RleDecoder(Output& out) : m_out(out) {}
+
+    void feed(std::span<const std::uint8_t> data)
+    {
+        for (const std::uint8_t b : data) {
+            if (m_wantCount) {
+                // The clients take 2 to 4 as runs of five with nothing more.
+                if (b < 2)
+                    fail("an RLE count is below 2");
+                if (b > 5)
+                    m_out.fill(m_previous, b - 5u);
+                m_run = 0;
+                m_wantCount = false;
+                continue;
+            }
+            m_out.put(b);
+            if (b != m_previous) {
+                m_previous = b;
+                m_run = 1;
+            } else if (++m_run == 5) {
+                m_wantCount = true;
+            }
+        }
+    }
+
+    void finish()
+    {
+        if (m_wantCount)
+            fail("the data ends before an RLE count");
+    }
+
+private:
+    Output& m_out;
+    std::uint8_t m_previous = 0;
+    unsigned m_run = 0;
+    bool m_wantCount = false;
+};
+
+// Gathers each block's header and bytes from the MTF stream and undoes its
+// sort. left is the count of stream bytes not yet fed.
+template <class Output>
+class BlockDecoder {
+public:
+    BlockDecoder(RleDecoder<Output>& rle, std::uint64_t left)
+        : m_rle(rle)
+        , m_left(left)
+    {
+    }
+
+    void feed(std::span<const std::uint8_t> data)
+    {
+        while (!data.empty()) {
+            if (m_headFill < m_head.size()) {
+                const std::size_t part = std::min(data.size(), m_head.size() - m_headFill);
+                std::copy_n(data.begin(), part, m_head.begin() + static_cast<std::ptrdiff_t>(m_headFill));
+                m_headFill += part;
+                m_left -= part;
+                data = data.subspan(part);
+                if (m_headFill == m_head.size())
+                    startBlock();
+                continue;
+            }
+            const std::size_t part = std::min(data.size(), m_block.size() - m_fill);
+            std::copy_n(data.begin(), part, m_block.begin() + static_cast<std::ptrdiff_t>(m_fill));
+            m_fill += part;
+            m_left -= part;
+            data = data.subspan(part);
+            if (m_fill == m_block.size()) {
+                unsort();
+                m_headFill = 0;
+            }
+        }
+    }
+
+    void finish() const
+    {
+        if (m_headFill != 0)
+            fail("the data ends inside a BWT block");
+    }
+
+private:
+    void startBlock()
+    {
+        const std::int32_t n = bits::loadInt(m_head.data());
+        const std::int32_t first = bits::loadInt(m_head.data() + 4);
+        const std::int32_t last = bits::loadInt(m_head.data() + 8);
+        // The encoder writes no empty block; allowing one would let a file
+        // spend time without producing anything.
+        if (n <= 0)
+            fail("a BWT block is empty or of negative length");
+        if (static_cast<std::size_t>(n) > kMaxBlock)
+            fail("a BWT block is longer than 0x40000 bytes");
+        if (static_cast<std::uint64_t>(n) + 1 > m_left)
+            fail("a BWT block is longer than the data left");
+        if (first < 0 || first > n)
+            fail("a BWT block's first is outside the block");
+        if (last < 0 || last > n)
+            fail("a BWT block's last is outside the block");
+        m_first = static_cast<std::size_t>(first);
+        m_last = static_cast<std::size_t>(last);
+        m_block.resize(static_cast<std::size_t>(n) + 1);
+        m_fill = 0;
+    }
+
+    void unsort()
+    {
+        const std::size_t size = m_block.size();
+        const auto symbol = [&](std::size_t i) -> std::size_t { return i == m_last ? 256 : m_block[i]; };
+        std::array<std::uint32_t, 258> start{};
+        for (std::size_t i = 0; i < size; ++i)
+            ++start[symbol(i) + 1];
+        for (std::size_t s = 1; s < start.size(); ++s)
+            start[s] += start[s - 1];
+        m_next.resize(size);
+        for (std::size_t i = 0; i < size; ++i)
+            m_next[start[symbol(i)]++] = static_cast<std::uint32_t>(i);
+
+        m_plain.resize(size - 1);
+        std::size_t at = m_first;
+        for (std::uint8_t& out : m_plain) {
+            out = m_block[at];
+            at = m_next[at];
+        }
+        m_rle.feed(m_plain);
+    }
+
+    RleDecoder<Output>& m_rle;
+    std::uint64_t m_left;
+    std::array<std::uint8_t, 12> m_head{};
+    std::size_t m_headFill = 0;
+    std::vector<std::uint8_t> m_block;
+    std::size_t m_fill = 0;
+    std::size_t m_first = 0;
+    std::size_t m_last = 0;
+    std::vector<std::uint32_t> m_next;
+    std::vector<std::uint8_t> m_plain;
+};
+
+// The body after the name: the stages run side by side over chunks, so that
+// no stage's whole output is ever held.
+template <class Output>
+void decodeBody(ByteReader& in, Output& out)
+{
+    const std::int32_t total = in.integer("the file ends before the Huffman total");
+    if (total < 0)
+        fail("the Huffman total is negative");
+    HuffmanDecoder huffman(in.rest(), static_cast<std::uint32_t>(total));
+    MoveToFrontDecoder mtf;
+    RleDecoder<Output> rle(out);
+    BlockDecoder<Output> blocks(rle, huffman.left());
+    std::array<std::uint8_t, 65536> chunk; // filled before each use
+    while (huffman.left() > 0) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), chunk.size()));
+        huffman.decode(chunk.data(), count);
+        const auto part = std::span(chunk).first(count);
+        mtf.apply(part);
+        blocks.feed(part);
+    }
+    blocks.finish();
+    rle.finish();
+}
+
+bool isDeviceName(std::string_view name)
+{
+    std::string_view base = name.substr(0, name.find('.'));
+    while (!base.empty() && base.back() == ' ')
+        base.remove_suffix(1);
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    const auto is = [&](std::string_view word) {
+        return base.size() >= word.size()
+            && std::equal(word.begin(), word.end(), base.begin(), [&](char w, char c) { return w == lower(c); });
+    };
+    if (base.size() == 3)
+        return is("con") || is("prn") || is("aux") || is("nul");
+    if (base.size() == 4 && (is("com") || is("lpt"))) {
+        // Digits 1 to 9, and the superscripts one, two and three of Latin-1.
+        const auto digit = static_cast<unsigned char>(base[3]);
+        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* nameProblem(std::string_view name)
+{
+    if (name.empty())
+        return "the name is empty";
+    if (name.size() > kMaxNameLength)
+        return "the name is longer than 255 bytes";
+    if (name == "." || name == "..")
+        return "the name is \".\" or \"..\"";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\')
+            return "the name holds a folder separator";
+        if (c == ':')
+            return "the name holds ':'";
+        // Latin-1's controls: C0, DEL and C1.
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+            return "the name holds a control character";
+    }
+    if (isDeviceName(name))
+        return "the name is one that Windows keeps for a device";
+    return nullptr;
+}
+
+Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize)
+{
+    ByteReader in(file);
+    Package package;
+    package.name = readName(in);
+    KeptOutput out(maxSize);
+    decodeBody(in, out);
+    package.data = out.take();
+    return package;
+}
+
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data)
+{
+    ByteReader in(file);
+    if (readName(in) != name)
+        return false;
+    ComparedOutput out(data);
+    try {
+        decodeBody(in, out);
+    } catch (const Mismatch&) {
+        return false;
+    }
+    return out.whole();
+}
+
+} // namespace uz

@@ -1,0 +1,258 @@
+#include "uztool/uztool.h"
+
+#include "platform/atomicfile.h"
+#include "platform/filesystem.h"
+#include "uz/uz.h"
+
+#include <cstdint>
+#include <limits>
+#include <new>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+
+namespace uztool {
+
+namespace {
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file that could not be done, and why, in a short phrase.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Mode { Compress, Decompress };
+
+struct Options {
+    bool help = false;
+    bool version = false;
+    Mode mode = Mode::Compress;
+    bool force = false;
+    std::uint64_t maxSize = uz::kDefaultMaxSize;
+    std::vector<std::string> files;
+};
+
+std::string usageText()
+{
+    return "usage: mossvane-uz compress FILE...\n"
+           "       mossvane-uz decompress [--force] [--max-size BYTES] FILE.uz...\n"
+           "Writes and reads the .uz files of Unreal Tournament's download redirects.\n"
+           "  compress FILE...        write FILE.uz beside each FILE, checked by reading it back\n"
+           "  decompress FILE.uz...   write the file that each .uz holds into the .uz's folder\n"
+           "  --force                 let decompress replace a file of that name\n"
+           "  --max-size BYTES        refuse a .uz that holds more (suffix K, M or G; default 2G)\n"
+           "  -h, --help              show this text\n"
+           "  --version               show the program's name and version\n"
+           "Exit status: 0 all done, 1 a file failed, 2 usage.\n";
+}
+
+std::uint64_t parseSize(const std::string& text)
+{
+    std::uint64_t value = 0;
+    std::size_t i = 0;
+    constexpr std::uint64_t kLimit = std::numeric_limits<std::uint64_t>::max() / 1024 / 1024 / 1024 / 10;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        if (value > kLimit)
+            throw UsageError("--max-size is too large");
+    }
+    if (i == 0)
+        throw UsageError("--max-size needs a count of bytes");
+    const std::string_view suffix = std::string_view(text).substr(i);
+    if (suffix == "K" || suffix == "k")
+        return value << 10;
+    if (suffix == "M" || suffix == "m")
+        return value << 20;
+    if (suffix == "G" || suffix == "g")
+        return value << 30;
+    if (!suffix.empty())
+        throw UsageError("--max-size takes bytes, or K, M or G after the count");
+    return value;
+}
+
+Options parseOptions(const std::vector<std::string>& arguments)
+{
+    Options options;
+    bool haveMode = false;
+    bool optionsEnd = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& arg = arguments[i];
+        if (optionsEnd || arg.empty() || arg[0] != '-') {
+            if (!haveMode) {
+                if (arg == "compress")
+                    options.mode = Mode::Compress;
+                else if (arg == "decompress")
+                    options.mode = Mode::Decompress;
+                else
+                    throw UsageError("unknown command '" + arg + "'");
+                haveMode = true;
+            } else {
+                options.files.push_back(arg);
+            }
+        } else if (arg == "--") {
+            optionsEnd = true;
+        } else if (arg == "-h" || arg == "--help") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--force") {
+            options.force = true;
+        } else if (arg == "--max-size" || arg.starts_with("--max-size=")) {
+            if (arg == "--max-size") {
+                if (++i == arguments.size())
+                    throw UsageError("--max-size needs a count of bytes");
+                options.maxSize = parseSize(arguments[i]);
+            } else {
+                options.maxSize = parseSize(arg.substr(std::string_view("--max-size=").size()));
+            }
+        } else {
+            throw UsageError("unknown option '" + arg + "'");
+        }
+    }
+    if (options.help || options.version)
+        return options;
+    if (!haveMode)
+        throw UsageError("no command given");
+    if (options.files.empty())
+        throw UsageError(options.mode == Mode::Compress ? "no FILE given" : "no FILE.uz given");
+    if (options.mode == Mode::Compress && (options.force || options.maxSize != uz::kDefaultMaxSize))
+        throw UsageError("--force and --max-size are for decompress");
+    return options;
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text)
+{
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+std::string_view textOf(std::span<const std::uint8_t> bytes)
+{
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+std::string readFile(const std::string& path, std::size_t maxBytes, const char* whenTooLarge)
+{
+    std::string content;
+    switch (platform::readWholeFile(path, content, maxBytes)) {
+    case platform::ReadResult::Ok: return content;
+    case platform::ReadResult::Missing: throw FileError("no such file");
+    case platform::ReadResult::Failed: break;
+    }
+    const std::optional<std::int64_t> size = platform::fileSizeShared(path);
+    if (size && static_cast<std::uint64_t>(*size) > maxBytes)
+        throw FileError(whenTooLarge);
+    throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
+}
+
+// The .uz beside the file, written only once it decodes to the file's name
+// and bytes. Returns a warning, or an empty text.
+std::string compressFile(const std::string& path)
+{
+    const std::optional<std::string> name = platform::latin1FromFileName(platform::fileNameOf(path));
+    if (!name)
+        throw FileError("its name holds a letter that Latin-1 lacks, and a .uz stores names in Latin-1");
+    if (const char* problem = uz::nameProblem(*name))
+        throw FileError(std::string("its name cannot go into a .uz: ") + problem);
+
+    // Total, a signed 32-bit count, bounds what a .uz holds.
+    constexpr auto kMaxInput = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    constexpr const char* kTooLarge = "is larger than a .uz can hold";
+    const std::string content = readFile(path, kMaxInput, kTooLarge);
+    std::vector<std::uint8_t> packed;
+    try {
+        packed = uz::compress(*name, bytesOf(content));
+    } catch (const std::length_error&) {
+        throw FileError(kTooLarge);
+    }
+    if (!uz::decodesTo(packed, *name, bytesOf(content)))
+        throw FileError("its .uz would not decode to the file; nothing was written");
+
+    const std::string target = path + ".uz";
+    if (platform::writeNewFile(target, textOf(packed), true) != platform::WriteResult::Ok)
+        throw FileError("cannot write " + target);
+    std::string written;
+    if (platform::readWholeFile(target, written, packed.size()) != platform::ReadResult::Ok
+        || written != textOf(packed)) {
+        platform::deleteFile(target);
+        throw FileError("the .uz read back differs from what was written; it was deleted");
+    }
+    if (packed.size() > content.size()) {
+        return target + " (" + std::to_string(packed.size()) + " bytes) is larger than its file ("
+            + std::to_string(content.size()) + " bytes): game clients older than version 469 fail on it";
+    }
+    return {};
+}
+
+void decompressFile(const std::string& path, const Options& options)
+{
+    const std::string file = readFile(path, platform::kNoSizeLimit, "is too large to read");
+    uz::Package package;
+    try {
+        package = uz::decompress(bytesOf(file), options.maxSize);
+    } catch (const uz::FormatError& error) {
+        if (std::string_view(error.what()).starts_with("the content is larger than the limit"))
+            throw FileError(std::string(error.what()) + " (--max-size)");
+        throw FileError(error.what());
+    }
+    const std::optional<std::string> name = platform::fileNameFromLatin1(package.name);
+    if (!name)
+        throw FileError("the name it holds has a letter that this system's file names lack");
+    // The name holds no separator (the decoder refuses one), so the file
+    // lands in the .uz's own folder.
+    const std::string target = path.substr(0, path.size() - platform::fileNameOf(path).size()) + *name;
+    switch (platform::writeNewFile(target, textOf(package.data), options.force)) {
+    case platform::WriteResult::Ok: return;
+    case platform::WriteResult::Exists: throw FileError(target + " exists; --force replaces it");
+    case platform::WriteResult::Failed: throw FileError("cannot write " + target);
+    }
+}
+
+} // namespace
+
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
+{
+    Options options;
+    try {
+        options = parseOptions(arguments);
+    } catch (const UsageError& error) {
+        err << "mossvane-uz: " << error.what() << '\n' << usageText() << std::flush;
+        return kStatusUsage;
+    }
+    if (options.help) {
+        out << usageText() << std::flush;
+        return kStatusDone;
+    }
+    if (options.version) {
+        out << "mossvane-uz " << MOSSVANE_VERSION << '\n' << std::flush;
+        return kStatusDone;
+    }
+
+    int status = kStatusDone;
+    for (const std::string& path : options.files) {
+        try {
+            if (options.mode == Mode::Compress) {
+                const std::string warning = compressFile(path);
+                if (!warning.empty())
+                    err << "mossvane-uz: warning: " << warning << '\n' << std::flush;
+            } else {
+                decompressFile(path, options);
+            }
+        } catch (const FileError& error) {
+            err << "mossvane-uz: " << path << ": " << error.what() << '\n' << std::flush;
+            status = kStatusFailed;
+        } catch (const std::bad_alloc&) {
+            err << "mossvane-uz: " << path << ": not enough memory\n" << std::flush;
+            status = kStatusFailed;
+        }
+    }
+    return status;
+}
+
+} // namespace uztool

@@ -1,0 +1,226 @@
+// mossvane-uz as a child process on real files in a temporary folder.
+#include "support/case_name.h"
+#include "support/tempdir.h"
+#include "uz/hostile_files.h"
+#include "uz/uz.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using testsupport::namesIn;
+using testsupport::readFile;
+using testsupport::TempDir;
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program in dir with the arguments; its output goes to files in
+// a folder of its own, so that dir holds only what the program wrote.
+Result runTool(const std::string& dir, const std::vector<std::string>& args)
+{
+    static const TempDir outputs;
+    static int runs = 0;
+    const std::string out = outputs.path() + std::to_string(++runs) + ".out";
+    const std::string err = outputs.path() + std::to_string(runs) + ".err";
+    std::vector<std::string> strings{MOSSVANE_UZ_PATH};
+    strings.insert(strings.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings)
+        argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = 0;
+    Result result;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = readFile(out);
+    result.err = readFile(err);
+    return result;
+}
+
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+std::string textOf(const std::vector<std::uint8_t>& bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+// Some kilobytes with runs and repeats, as packages have.
+std::string packageLike(std::size_t size)
+{
+    std::string out;
+    for (std::size_t i = 0; out.size() < size; ++i)
+        out += i % 7 == 0 ? std::string(40, '\0') : "Texture" + std::to_string(i * 7919 % 1000) + ";";
+    return out.substr(0, size);
+}
+
+using Names = std::vector<std::string>;
+
+TEST(UzTool, CompressWritesTheGameToolsBytesBesideTheFile)
+{
+    TempDir temp;
+    const std::string content = packageLike(300000);
+    const std::string path = temp.file("Maps/CTF-Deck16.unr", content);
+    const Result run = runTool(temp.path(), {"compress", path});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(path + ".uz"), textOf(uz::compress("CTF-Deck16.unr", bytesOf(content))));
+    EXPECT_EQ(namesIn(temp.path() + "Maps"), (Names{"CTF-Deck16.unr", "CTF-Deck16.unr.uz"}));
+}
+
+TEST(UzTool, CompressStoresTheNameInLatin1AndReplacesAnOldUz)
+{
+    TempDir temp;
+    const std::string path = temp.file("Caf\xc3\xa9.utx", packageLike(5000));
+    temp.file("Caf\xc3\xa9.utx.uz", "an old .uz");
+    const Result run = runTool(temp.path(), {"compress", "Caf\xc3\xa9.utx"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(uz::decompress(bytesOf(readFile(path + ".uz"))).name, "Caf\xe9.utx");
+}
+
+TEST(UzTool, CompressGoesOnPastFailedFilesAndNamesEach)
+{
+    TempDir temp;
+    temp.file("good.u", packageLike(4000));
+    temp.file("\xce\xa9mega.u", packageLike(4000)); // Greek capital omega: not in Latin-1
+    temp.file("con.u", packageLike(4000));
+    temp.dir("folder.u");
+    const Result run
+        = runTool(temp.path(), {"compress", "missing.u", "\xce\xa9mega.u", "good.u", "con.u", "folder.u"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("mossvane-uz: missing.u: no such file\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("mossvane-uz: \xce\xa9mega.u: its name holds a letter that Latin-1 lacks"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("mossvane-uz: con.u: its name cannot go into a .uz: the name is one that Windows keeps"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("mossvane-uz: folder.u: is a folder\n"), std::string::npos) << run.err;
+    EXPECT_EQ(namesIn(temp.path()), (Names{"con.u", "folder.u", "good.u", "good.u.uz", "\xce\xa9mega.u"}));
+}
+
+TEST(UzTool, CompressWarnsOfAUzLargerThanItsFile)
+{
+    TempDir temp;
+    temp.file("tiny.u", "HELLO WORLD!");
+    const Result run = runTool(temp.path(), {"compress", "tiny.u"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "mossvane-uz: warning: tiny.u.uz (139 bytes) is larger than its file (12 bytes): game "
+                       "clients older than version 469 fail on it\n");
+    EXPECT_EQ(readFile(temp.path() + "tiny.u.uz").size(), 139u);
+}
+
+TEST(UzTool, DecompressWritesTheStoredNameIntoTheUzsFolder)
+{
+    TempDir temp;
+    const std::string content = packageLike(70000);
+    temp.file("Downloads/whatever.uz", textOf(uz::compress("DM-\xc9lan.unr", bytesOf(content))));
+    const Result run = runTool(temp.path(), {"decompress", "Downloads/whatever.uz"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(temp.path() + "Downloads/DM-\xc3\x89lan.unr"), content);
+    EXPECT_EQ(namesIn(temp.path()), (Names{"Downloads"}));
+    EXPECT_EQ(namesIn(temp.path() + "Downloads"), (Names{"DM-\xc3\x89lan.unr", "whatever.uz"}));
+}
+
+TEST(UzTool, DecompressLeavesAnExistingFileUnlessForced)
+{
+    TempDir temp;
+    temp.file("a.u.uz", textOf(uz::compress("a.u", bytesOf("new content"))));
+    temp.file("a.u", "old content");
+    const Result kept = runTool(temp.path(), {"decompress", "a.u.uz"});
+    EXPECT_EQ(kept.status, 1);
+    EXPECT_EQ(kept.err, "mossvane-uz: a.u.uz: a.u exists; --force replaces it\n");
+    EXPECT_EQ(readFile(temp.path() + "a.u"), "old content");
+
+    const Result forced = runTool(temp.path(), {"decompress", "--force", "a.u.uz"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(readFile(temp.path() + "a.u"), "new content");
+    EXPECT_EQ(namesIn(temp.path()), (Names{"a.u", "a.u.uz"}));
+}
+
+TEST(UzTool, DecompressStopsAtMaxSize)
+{
+    TempDir temp;
+    temp.file("big.uz", textOf(uz::compress("big.u", std::vector<std::uint8_t>(5000, 'b'))));
+    const Result refused = runTool(temp.path(), {"decompress", "--max-size", "4999", "big.uz"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err,
+              "mossvane-uz: big.uz: the content is larger than the limit of 4999 bytes (--max-size)\n");
+    EXPECT_EQ(namesIn(temp.path()), (Names{"big.uz"}));
+
+    const Result taken = runTool(temp.path(), {"decompress", "--max-size=5000", "big.uz"});
+    EXPECT_EQ(taken.status, 0) << taken.err;
+    EXPECT_EQ(readFile(temp.path() + "big.u"), std::string(5000, 'b'));
+}
+
+class HostileUz : public ::testing::TestWithParam<uztest::HostileFile> {};
+
+TEST_P(HostileUz, IsRefusedAndNothingIsWritten)
+{
+    const uztest::HostileFile& row = GetParam();
+    TempDir temp;
+    temp.file("hostile.uz", textOf(row.bytes));
+    const Result run = runTool(temp.path(), {"decompress", "hostile.uz"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("mossvane-uz: hostile.uz: " + row.message)) << run.err;
+    EXPECT_EQ(namesIn(temp.path()), (Names{"hostile.uz"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, HostileUz, ::testing::ValuesIn(uztest::hostileFiles()),
+                         testsupport::NameFromWhat());
+
+TEST(UzTool, HelpVersionAndUsage)
+{
+    TempDir temp;
+    const Result version = runTool(temp.path(), {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "mossvane-uz 1.0.1\n");
+    const Result help = runTool(temp.path(), {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: mossvane-uz compress FILE...\n")) << help.out;
+
+    struct Wrong {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Wrong& wrong : {Wrong{{}, "no command given"}, Wrong{{"pack", "a.u"}, "unknown command 'pack'"},
+                               Wrong{{"compress"}, "no FILE given"},
+                               Wrong{{"decompress", "--max-size", "lots", "a.uz"}, "--max-size needs a count"},
+                               Wrong{{"compress", "--force", "a.u"}, "--force and --max-size are for decompress"},
+                               Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"}}) {
+        const Result run = runTool(temp.path(), wrong.args);
+        EXPECT_EQ(run.status, 2) << wrong.message;
+        EXPECT_TRUE(run.err.starts_with("mossvane-uz: " + wrong.message)) << run.err;
+    }
+    EXPECT_EQ(namesIn(temp.path()), Names{});
+}
+
+} // namespace
