@@ -104,6 +104,8 @@ public:
     QAction* Refreshdirectory1 = nullptr;
     QAction* Removefiles1 = nullptr;
     QAction* Removeallfiles1 = nullptr;
+    // Checked: runs use Mossvane's own compressor instead of the game's tool.
+    QAction* UseMossvanesowncompressor1 = nullptr;
     // The folder picker; its dialog exists only while it is open.
     std::unique_ptr<gamedir::FolderDialogPicker> dbd_UTDir;
     // The version check, its one-shot timer and its network client.
@@ -119,6 +121,7 @@ public:
     void btn_UTdirClick();
     void btn_RemoveFileClick();
     void Removeallfiles1Click();
+    void UseMossvanesowncompressor1Click();
     void lv_FilesChange();
     void lv_FilesInsert();
     void lv_FilesKeyDown(int key);
