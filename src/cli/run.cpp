@@ -3,6 +3,7 @@
 #include "cli/console_view.h"
 #include "cli/files.h"
 #include "cli/options.h"
+#include "cli/verify.h"
 #include "config/settings.h"
 #include "gamedir/game_directory.h"
 #include "jobs/completion_bridge.h"
@@ -211,6 +212,8 @@ void printSummary(const RunTally& tally, ConsoleView& view)
         text += ", " + std::to_string(tally.unread) + " not read";
     if (tally.notStarted > 0)
         text += ", " + std::to_string(tally.notStarted) + " not started";
+    if (tally.keptOff > 0)
+        text += ", " + std::to_string(tally.keptOff) + " kept off the redirect";
     text += "; " + std::to_string(tally.bytesBefore) + " bytes before, " + std::to_string(tally.bytesAfter) + " after";
     view.report(text);
 }
@@ -304,6 +307,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     ConsoleView::Setup setup;
     setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
     setup.redirectDir = options.redirectDir;
+    setup.allowLarger = options.allowLarger;
     setup.progress = platform::isTerminal(platform::ConsoleStream::Error);
     if (setup.progress) {
         // Some terminals (a serial console, a bare pseudo-terminal) report no width.
@@ -346,6 +350,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     jobs::JobsController controller(view, bridge, setup.jobLimit);
     view.attach(controller);
+    if (options.verify)
+        controller.setOutputCheck(uzMismatch);
     addFiles(controller, std::move(gathered->files), view);
     if (!options.redirectDir.empty())
         failSharedRedirectNames(controller, view, options.redirectDir);

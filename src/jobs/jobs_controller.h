@@ -66,6 +66,11 @@ public:
     static constexpr std::chrono::milliseconds kWineStartLimit{60000};
     void setWineStartLimit(std::chrono::milliseconds limit) { m_wineStartLimit = limit; }
 
+    // Every later job's worker runs check on its tool's output once the tool
+    // has succeeded; an output that fails it fails its job as a tool that
+    // failed does. None by default.
+    void setOutputCheck(OutputCheck check) { m_outputCheck = std::move(check); }
+
     bool isRunning() const { return m_running; }
     // True while rows of the current run still wait for a worker.
     bool isLaunching() const { return m_launching; }
@@ -105,6 +110,7 @@ private:
     std::uint64_t m_run = 0;       // the current run, counted
     std::chrono::milliseconds m_wineStartLimit = kWineStartLimit;
     std::shared_ptr<Deadline> m_wineDeadline; // the current run's wait for wine
+    OutputCheck m_outputCheck;
     // For each row of the run: the output file before its tool started.
     std::vector<std::optional<platform::FileStamp>> m_outputBefore;
 };
