@@ -381,8 +381,15 @@ void Tfrm_UZ_main::buildMenus()
     Removefiles1 = menuItem(pm_Files, lv_Files, "Removefiles1", QStringLiteral("Remove file(s)"),
                             QKeySequence(Qt::Key_Delete));
     Removeallfiles1 = menuItem(pm_Files, lv_Files, "Removeallfiles1", QStringLiteral("Remove all files"));
+    pm_Files->addSeparator();
+    UseMossvanesowncompressor1 = menuItem(pm_Files, lv_Files, "UseMossvanesowncompressor1",
+                                          QStringLiteral("Use Mossvane's own compressor"));
+    UseMossvanesowncompressor1->setCheckable(true);
     connect(Removefiles1, &QAction::triggered, this, [this] { run([&] { btn_RemoveFileClick(); }); });
     connect(Removeallfiles1, &QAction::triggered, this, [this] { run([&] { Removeallfiles1Click(); }); });
+    // toggled, not triggered: the settings set it too.
+    connect(UseMossvanesowncompressor1, &QAction::toggled, this,
+            [this] { run([&] { UseMossvanesowncompressor1Click(); }); });
 }
 
 template <typename Handler>
@@ -423,6 +430,7 @@ void Tfrm_UZ_main::FormShow()
     const config::Settings settings = config::readSettings(m_settingsFile);
     gamedir::UTDir = settings.utdir;
     se_MaxThreads->setValue(settings.maxThreads);
+    UseMossvanesowncompressor1->setChecked(settings.ownCompressor);
     if (gamedir::UTDir.empty())
         gamedir::ReadUTDirFromRegistry();
     const std::string first = gamedir::UTDir.empty() ? platform::programDirectory() : gamedir::UTDir;
@@ -433,7 +441,8 @@ bool Tfrm_UZ_main::FormClose()
 {
     bool written = false;
     run([&] {
-        config::writeSettings(m_settingsFile, {gamedir::UTDir, se_MaxThreads->value()});
+        config::writeSettings(m_settingsFile,
+                              {gamedir::UTDir, se_MaxThreads->value(), UseMossvanesowncompressor1->isChecked()});
         written = true;
     });
     return written;
@@ -483,6 +492,11 @@ void Tfrm_UZ_main::btn_RemoveFileClick()
 void Tfrm_UZ_main::Removeallfiles1Click()
 {
     m_jobs.Removeallfiles1Click();
+}
+
+void Tfrm_UZ_main::UseMossvanesowncompressor1Click()
+{
+    m_jobs.setUseBuiltinTool(UseMossvanesowncompressor1->isChecked());
 }
 
 void Tfrm_UZ_main::lv_FilesChange()

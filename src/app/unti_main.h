@@ -103,6 +103,8 @@ public:
     QAction* Refreshdirectory1 = nullptr;
     QAction* Removefiles1 = nullptr;
     QAction* Removeallfiles1 = nullptr;
+    // Checked: runs use Mossvane's own compressor instead of the game's tool.
+    QAction* UseMossvanesowncompressor1 = nullptr;
     gamedir::FolderDialog* dbd_UTDir = nullptr;
     // The version check, its one-shot timer and its network client.
     update::VersionCheckQt* versionCheck = nullptr;
@@ -117,6 +119,7 @@ public:
     void btn_UTdirClick();
     void btn_RemoveFileClick();
     void Removeallfiles1Click();
+    void UseMossvanesowncompressor1Click();
     void lv_FilesChange();
     void lv_FilesInsert();
     void lv_FilesKeyDown(int key);

@@ -15,6 +15,7 @@ namespace {
 constexpr const char* kSection = "general";
 constexpr const char* kUtDirKey = "utdir";
 constexpr const char* kMaxThreadsKey = "MaxThreads";
+constexpr const char* kOwnCompressorKey = "OwnCompressor";
 constexpr int kDefaultJobLimit = 3;
 constexpr const char* kSettingsFileName = "Mossvane.ini";
 } // namespace
@@ -56,6 +57,7 @@ Settings readSettings(const std::string& path)
     Settings s;
     s.utdir = platform::readProfileString(path, kSection, kUtDirKey, {});
     s.maxThreads = clampJobLimit(platform::readProfileInt(path, kSection, kMaxThreadsKey, kDefaultJobLimit));
+    s.ownCompressor = platform::readProfileInt(path, kSection, kOwnCompressorKey, 0) != 0;
     return s;
 }
 
@@ -64,8 +66,10 @@ void writeSettings(const std::string& path, const Settings& settings)
     ensureSettingsFolder(path);
     // Both keys in one replacement: a kill in between cannot pair the new
     // game directory with the old job limit.
-    const std::vector<platform::ProfileEntry> entries{{kUtDirKey, settings.utdir},
-                                                      {kMaxThreadsKey, std::to_string(settings.maxThreads)}};
+    std::vector<platform::ProfileEntry> entries{{kUtDirKey, settings.utdir},
+                                                {kMaxThreadsKey, std::to_string(settings.maxThreads)}};
+    if (settings.ownCompressor || !platform::readProfileString(path, kSection, kOwnCompressorKey, {}).empty())
+        entries.push_back({kOwnCompressorKey, settings.ownCompressor ? "1" : "0"});
     if (!platform::writeProfileStrings(path, kSection, entries))
         throw platform::AppError("Unable to write to " + path + ".");
 }

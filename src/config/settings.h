@@ -7,6 +7,8 @@ namespace config {
 struct Settings {
     std::string utdir;
     int maxThreads = 3;
+    // Runs use Mossvane's own compressor instead of the game's tool.
+    bool ownCompressor = false;
 };
 
 inline constexpr int kMinJobLimit = 1;
@@ -25,12 +27,15 @@ std::string settingsPath();
 // missing, open to its owner only. A failure shows at the write that follows.
 void ensureSettingsFolder(const std::string& path);
 
-// Section "general": "utdir" as stored, "MaxThreads" held to 1..9. A missing
-// file, section or key gives the defaults.
+// Section "general": "utdir" as stored, "MaxThreads" held to 1..9,
+// "OwnCompressor" on when it is an integer other than 0. A missing file,
+// section or key gives the defaults.
 Settings readSettings(const std::string& path);
 
 // Writes "utdir", then "MaxThreads", in one replacement of the file: both or
-// neither. Throws platform::AppError with "Unable to write to <path>." when
+// neither. "OwnCompressor" goes with them as 1 or 0 when it is on or the file
+// already holds it, so a file of one who never turned it on keeps the two
+// keys alone. Throws platform::AppError with "Unable to write to <path>." when
 // the write fails.
 void writeSettings(const std::string& path, const Settings& settings);
 

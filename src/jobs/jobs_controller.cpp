@@ -1,6 +1,7 @@
 #include "jobs/jobs_controller.h"
 
 #include "gamedir/game_directory.h"
+#include "jobs/builtin_tool.h"
 #include "jobs/completion_bridge.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
@@ -23,6 +24,11 @@ constexpr const char* kNoWineText
     = "Wine is needed to run the game's ucc.exe on Linux, and it cannot be found. Install wine and, for the 32-bit "
       "ucc.exe, wine32 (on Debian and Ubuntu: sudo dpkg --add-architecture i386, sudo apt update, then sudo apt "
       "install wine wine32:i386), or select a game directory that holds the Linux ucc-bin.";
+
+std::string missingBuiltinToolText()
+{
+    return std::string("Cannot find the `") + kBuiltinToolName + "` program beside " + kProgramName + ".";
+}
 
 std::optional<std::int64_t> parseBefore(const std::string& text)
 {
@@ -157,9 +163,11 @@ void JobsController::StartCompression()
     // One run at a time; and a run of no rows would never end.
     if (m_running || m_launching || m_jobs.empty())
         return;
-    const auto tool = gamedir::findGameTool(gamedir::UTDir);
+    const auto tool = !m_useBuiltinTool        ? gamedir::findGameTool(gamedir::UTDir)
+                      : m_builtinToolDirectory ? findBuiltinTool(*m_builtinToolDirectory)
+                                               : findBuiltinTool();
     if (!tool) {
-        m_view.showErrorBox(kErrorTitle, kMissingToolText);
+        m_view.showErrorBox(kErrorTitle, m_useBuiltinTool ? missingBuiltinToolText() : kMissingToolText);
         return;
     }
     const bool throughWine = platform::runsThroughWine(tool->path);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace jobs {
@@ -71,6 +72,14 @@ public:
     // failed does. None by default.
     void setOutputCheck(OutputCheck check) { m_outputCheck = std::move(check); }
 
+    // Which compressor the next run starts: the game's tool below UTDir, or
+    // Mossvane's own (findBuiltinTool), which needs no game directory.
+    void setUseBuiltinTool(bool on) { m_useBuiltinTool = on; }
+    bool usesBuiltinTool() const { return m_useBuiltinTool; }
+    // Where Mossvane's own compressor is looked for: beside the running
+    // program unless set.
+    void setBuiltinToolDirectory(std::string dir) { m_builtinToolDirectory = std::move(dir); }
+
     bool isRunning() const { return m_running; }
     // True while rows of the current run still wait for a worker.
     bool isLaunching() const { return m_launching; }
@@ -109,6 +118,8 @@ private:
     std::uint64_t m_wineStart = 0; // the start under way, or the last one
     std::uint64_t m_run = 0;       // the current run, counted
     std::chrono::milliseconds m_wineStartLimit = kWineStartLimit;
+    bool m_useBuiltinTool = false;
+    std::optional<std::string> m_builtinToolDirectory;
     std::shared_ptr<Deadline> m_wineDeadline; // the current run's wait for wine
     OutputCheck m_outputCheck;
     // For each row of the run: the output file before its tool started.

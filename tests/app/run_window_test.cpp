@@ -2,6 +2,7 @@
 
 #include "app/listviews.h"
 #include "app/spinedit.h"
+#include "jobs/builtin_tool.h"
 #include "platform/filesystem.h"
 
 #include <QAbstractItemModel>
@@ -195,6 +196,16 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
                      },
                      "Wine is needed to run the game's ucc.exe on Linux"});
 #endif
+    // Last: it leaves the window on its own compressor, while the game's tool
+    // is there to be run in its place.
+    const std::string ownMissing = std::string("Cannot find the `") + jobs::kBuiltinToolName + "` program beside Mossvane.";
+    cases.push_back({"own compressor missing",
+                     [&] {
+                         installGame();
+                         w->UseMossvanesowncompressor1->trigger();
+                         w->jobsController().setBuiltinToolDirectory(temp.dir("NoTool"));
+                     },
+                     ownMissing.c_str()});
     const QByteArray path = qgetenv("PATH");
     w->AddJobFile(package("a.unr"));
     for (const Case& c : cases) {
@@ -212,6 +223,7 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
         EXPECT_TRUE(w->btn_Abort->isHidden());
         EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-");
         EXPECT_EQ(cell(0, 2), "");
+        EXPECT_EQ(started(), 0u);
     }
 }
 

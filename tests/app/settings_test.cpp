@@ -65,6 +65,41 @@ TEST(SettingsRead, LongValueArrivesCut)
     EXPECT_EQ(config::readSettings(path).utdir, longDir.substr(0, 2047));
 }
 
+TEST(SettingsRead, OwnCompressorIsOnForANonZeroInteger)
+{
+    const struct {
+        const char* content;
+        bool on;
+    } cases[] = {
+        {"[general]\nutdir=/x/\n", false},
+        {"[general]\nOwnCompressor=1\n", true},
+        {"[GENERAL]\nOWNCOMPRESSOR=1\n", true},
+        {"[general]\nOwnCompressor=0\n", false},
+        {"[general]\nOwnCompressor=0x2\n", true},
+        {"[general]\nOwnCompressor=yes\n", false},
+        {"[general]\nOwnCompressor=\n", false},
+        {"[other]\nOwnCompressor=1\n", false},
+    };
+    for (const auto& c : cases) {
+        testsupport::TempDir temp;
+        EXPECT_EQ(config::readSettings(temp.file("Mossvane.ini", c.content)).ownCompressor, c.on) << c.content;
+    }
+}
+
+// The key appears once it was on, and then follows it.
+TEST(SettingsWrite, OwnCompressorIsWrittenOnceItWasOn)
+{
+    testsupport::TempDir temp;
+    const std::string path = temp.path() + "Mossvane.ini";
+    config::writeSettings(path, {"/ut/", 3, false});
+    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=3\n"));
+    config::writeSettings(path, {"/ut/", 3, true});
+    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=3\nOwnCompressor=1\n"));
+    config::writeSettings(path, {"/ut/", 4, false});
+    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=4\nOwnCompressor=0\n"));
+    EXPECT_FALSE(config::readSettings(path).ownCompressor);
+}
+
 TEST(SettingsWrite, NewFileHoldsExactlyTheSectionAndTwoKeys)
 {
     testsupport::TempDir temp;

@@ -1,0 +1,135 @@
+// Runs with Mossvane's own compressor: the job list's menu item that chooses
+// it, the setting that keeps it, and a real run of the built mossvane-uz
+// with no game directory at all.
+
+#include "window_fixture.h"
+
+#include "jobs/builtin_tool.h"
+#include "jobs/jobs_controller.h"
+#include "platform/filesystem.h"
+#include "uz/uz.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+class OwnCompressorTest : public WindowTest {
+protected:
+    void TearDown() override
+    {
+        if (w)
+            cancelEveryJob(*w);
+        w.reset();
+        WindowTest::TearDown();
+    }
+
+    void start()
+    {
+        w = makeWindow();
+        showWindow(*w);
+    }
+
+    // Closes the window as its close box does and starts a new one on the
+    // same settings.
+    void restart()
+    {
+        ASSERT_TRUE(w->close());
+        w.reset();
+        start();
+    }
+
+    QString cell(int row, int column) const { return w->lv_Files->model()->index(row, column).data().toString(); }
+
+    std::unique_ptr<Tfrm_UZ_main> w;
+};
+
+TEST_F(OwnCompressorTest, TheItemStartsOffAndIsKeptAcrossARestart)
+{
+    start();
+    QAction* item = w->UseMossvanesowncompressor1;
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->objectName(), "UseMossvanesowncompressor1");
+    EXPECT_TRUE(w->pm_Files->actions().contains(item));
+    EXPECT_TRUE(item->isCheckable());
+    EXPECT_FALSE(item->isChecked());
+    EXPECT_FALSE(w->jobsController().usesBuiltinTool());
+
+    item->trigger();
+    EXPECT_TRUE(w->jobsController().usesBuiltinTool());
+    restart();
+    EXPECT_NE(testsupport::readFile(settingsFile).find("OwnCompressor=1"), std::string::npos);
+    EXPECT_TRUE(w->UseMossvanesowncompressor1->isChecked());
+    EXPECT_TRUE(w->jobsController().usesBuiltinTool());
+
+    w->UseMossvanesowncompressor1->trigger();
+    EXPECT_FALSE(w->jobsController().usesBuiltinTool());
+    restart();
+    EXPECT_FALSE(w->UseMossvanesowncompressor1->isChecked());
+    EXPECT_FALSE(w->jobsController().usesBuiltinTool());
+    EXPECT_TRUE(boxes.empty());
+}
+
+// No game directory, no game's tool: the built program compresses a folder
+// of packages, and each .uz holds its file, byte for byte as the codec makes it.
+TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
+{
+    start();
+    ASSERT_TRUE(gamedir::UTDir.empty());
+    w->UseMossvanesowncompressor1->trigger();
+    w->jobsController().setBuiltinToolDirectory(MOSSVANE_UZ_DIR);
+
+    std::mt19937 random(24);
+    std::string noise(40000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(random());
+    std::string periodic;
+    while (periodic.size() < 300000) // more than one block
+        periodic += "texture row " + std::to_string(periodic.size() % 7) + ' ';
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "class Deck" + std::to_string(i % 40) + " extends ZoneInfo;\n";
+    const std::vector<std::string> files = {
+        temp.file("Maps/DM-Deck.unr", text),
+        temp.file("Maps/Noise.uax", noise),
+        temp.file("Maps/Rows.utx", periodic),
+    };
+    for (const std::string& f : files)
+        w->AddJobFile(f);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(w->isRunning());
+    ASSERT_TRUE(waitForIdle(*w, 30000));
+
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (done)");
+    for (std::size_t row = 0; row < files.size(); ++row) {
+        const std::string& file = w->jobList().row(row).caption;
+        SCOPED_TRACE(file);
+        const std::vector<std::uint8_t> data = bytesOf(testsupport::readFile(file));
+        const std::vector<std::uint8_t> written = bytesOf(testsupport::readFile(file + ".uz"));
+        const int r = static_cast<int>(row);
+        EXPECT_EQ(cell(r, 2), QString::number(written.size()));
+        EXPECT_EQ(cell(r, 3),
+                  QString::number(jobs::roundedPercent(static_cast<std::int64_t>(written.size()),
+                                                       static_cast<std::int64_t>(data.size())))
+                      + "%");
+        const std::string name = platform::fileNameOf(file);
+        EXPECT_EQ(written, uz::compress(name, data));
+        const uz::Package back = uz::decompress(written);
+        EXPECT_EQ(back.name, name);
+        EXPECT_EQ(back.data, data);
+    }
+}
+
+} // namespace
