@@ -92,7 +92,7 @@ std::string usageText()
 {
     return "usage: mossvane-cli [-j N] [--game DIR | --builtin] [-r] [--update] [--redirect DIR [--allow-larger]]\n"
            "                    [--verify] [-0] [--files-from FILE] PATH...\n"
-           "Compresses Unreal Tournament packages into .uz files with the game's own tool.\n"
+           "Compresses Unreal Tournament packages into .uz files with the game's own tool, or Mossvane's.\n"
            "  PATH            a file, or a folder: its .unr .utx .umx .uax and .u files\n"
            "  -j, --jobs N    run at most N tools at once, 1 to 64 (default: the settings' MaxThreads, else 3)\n"
            "  --game DIR      the game's folder (default: the settings' utdir, else the Wine registry's)\n"

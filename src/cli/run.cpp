@@ -6,6 +6,7 @@
 #include "cli/verify.h"
 #include "config/settings.h"
 #include "gamedir/game_directory.h"
+#include "jobs/builtin_tool.h"
 #include "jobs/completion_bridge.h"
 #include "jobs/jobs_controller.h"
 #include "platform/collate.h"
@@ -13,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "platform/selfpath.h"
 #include "version.h"
 
 #include <atomic>
@@ -117,6 +119,12 @@ std::string missingToolMessage()
     return "no game tool in " + gamedir::UTDir
         + ": looked for the Linux ucc-bin (System/ucc-bin, System64/ucc-bin-amd64, with the execute right) and the "
           "Windows System/ucc.exe, letter case ignored; choose the game's folder with --game DIR";
+}
+
+std::string missingBuiltinToolMessage()
+{
+    return std::string("--builtin: no ") + jobs::kBuiltinToolName + " beside this program in "
+        + platform::programDirectory() + " (Mossvane installs the two side by side; a build makes both in its bin/)";
 }
 
 // A writable folder for the .uz files, or why not.
@@ -292,16 +300,24 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
     }
     std::optional<gamedir::GameTool> tool;
-    try {
-        findGameDirectory(options, settings);
-        tool = gamedir::findGameTool(gamedir::UTDir);
-    } catch (const std::exception& error) {
-        err << messageLine(error.what()) << std::flush;
-        return kStatusUsage;
-    }
-    if (!tool) {
-        err << messageLine(missingToolMessage()) << std::flush;
-        return kStatusUsage;
+    if (options.builtin) {
+        tool = jobs::findBuiltinTool();
+        if (!tool) {
+            err << messageLine(missingBuiltinToolMessage()) << std::flush;
+            return kStatusUsage;
+        }
+    } else {
+        try {
+            findGameDirectory(options, settings);
+            tool = gamedir::findGameTool(gamedir::UTDir);
+        } catch (const std::exception& error) {
+            err << messageLine(error.what()) << std::flush;
+            return kStatusUsage;
+        }
+        if (!tool) {
+            err << messageLine(missingToolMessage()) << std::flush;
+            return kStatusUsage;
+        }
     }
 
     ConsoleView::Setup setup;
@@ -350,6 +366,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     jobs::JobsController controller(view, bridge, setup.jobLimit);
     view.attach(controller);
+    controller.setUseBuiltinTool(options.builtin);
     if (options.verify)
         controller.setOutputCheck(uzMismatch);
     addFiles(controller, std::move(gathered->files), view);

@@ -702,15 +702,6 @@ TEST_F(CliTest, NulEndsTheRecordsAndTheNamesThatFilesFromReads)
 
 // ---- The game folder and the job limit from the settings and the registry ------
 
-// The program copied into a folder of its own, where it looks for its
-// settings file.
-std::string programIn(const std::string& dir)
-{
-    const std::string copy = dir + "mossvane-cli";
-    fs::copy_file(MOSSVANE_CLI_PATH, copy);
-    return copy;
-}
-
 TEST_F(CliTest, TakesTheGameAndTheLimitFromTheSettingsFile)
 {
     for (int i = 0; i < 3; ++i)
