@@ -202,7 +202,7 @@ void ConsoleView::cellsChanged(std::size_t row)
         // Clients older than version 469 fail on such a file, and a redirect
         // serves them all.
         warning = job.caption + ": its .uz (" + after + " bytes) is larger than the file (" + job.before
-            + " bytes), and game clients older than version 469 crash on it";
+            + (job.before == "1" ? " byte" : " bytes") + "), and game clients older than version 469 crash on it";
         if (!m_setup.redirectDir.empty() && !m_setup.allowLarger) {
             keptOff = true;
             platform::deleteFile(job.caption + ".uz");
