@@ -101,7 +101,13 @@ void BM_CliVerify(benchmark::State& state)
     state.counters["cli_cpu_ms_per_mb"] = sum.ownCpuMs / megabytes;
     state.counters["tool_cpu_ms_per_mb"] = sum.childrenCpuMs / megabytes;
 }
-BENCHMARK(BM_CliVerify)->ArgName("verify")->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CliVerify)
+    ->ArgName("verify")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

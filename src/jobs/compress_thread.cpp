@@ -106,8 +106,9 @@ std::shared_ptr<TCompressThread> TCompressThread::start(std::string fileName, ga
                                                         CompletionHandler onTerminate,
                                                         std::shared_ptr<CompletionBridge> bridge, OutputCheck check)
 {
-    std::shared_ptr<TCompressThread> worker(new TCompressThread(
-        std::move(fileName), std::move(tool), std::move(onTerminate), std::move(bridge), std::move(check)));
+    std::shared_ptr<TCompressThread> worker(new TCompressThread(std::move(fileName), std::move(tool),
+                                                                std::move(onTerminate), std::move(bridge),
+                                                                std::move(check)));
     try {
         // The thread keeps the worker alive; nobody joins it, so a window that
         // closes never waits for a tool.

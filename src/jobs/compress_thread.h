@@ -50,8 +50,7 @@ private:
 // ended with exit code 0: why the output does not do for the file, or
 // nullopt when it does. It runs beside other jobs' checks, so it touches
 // nothing shared.
-using OutputCheck
-    = std::function<std::optional<std::string>(const std::string& fileName, const std::string& output)>;
+using OutputCheck = std::function<std::optional<std::string>(const std::string& fileName, const std::string& output)>;
 
 // The worker of one job: on a thread of its own it runs the game's tool for
 // one file, waits for its end and keeps the exit code; then it hands its

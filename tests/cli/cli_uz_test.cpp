@@ -17,8 +17,8 @@ bool contains(const std::string& text, const std::string& part)
 
 std::string uzOf(const std::string& latin1Name, const std::string& content)
 {
-    const auto packed
-        = uz::compress(latin1Name, std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
+    const auto packed = uz::compress(latin1Name,
+                                     std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
     return {packed.begin(), packed.end()};
 }
 
@@ -100,24 +100,21 @@ TEST_P(CliVerify, AUzThatDoesNotDecodeToItsFileFailsIt)
     }
 }
 
-
-
 INSTANTIATE_TEST_SUITE_P(
     Outputs, CliVerify,
-    ::testing::Values(
-        VerifyCase{"WholeIsKept", Left::Whole, true, ""},
-        VerifyCase{"DamagedFails", Left::Damaged, true, "the .uz does not decode to its file: "},
-        VerifyCase{"DamagedIsKeptWithoutVerify", Left::Damaged, false, ""},
-        VerifyCase{"ZlibOutputFails", Left::ZlibOutput, true,
-                   "the .uz does not decode to its file: the signature is not that of a .uz"},
-        VerifyCase{"ZlibOutputIsKeptWithoutVerify", Left::ZlibOutput, false, ""},
-        VerifyCase{"OtherNameFails", Left::OtherName, true,
-                   "the .uz does not decode to its file: it holds the name DM-Other.unr"},
-        VerifyCase{"FewerBytesFail", Left::FewerBytes, true,
-                   "the .uz does not decode to its file: it holds LESS bytes, the file SIZE"},
-        VerifyCase{"MoreBytesFail", Left::MoreBytes, true,
-                   "the .uz does not decode to its file: its bytes differ from the file's"},
-        VerifyCase{"NoOutputStaysNoOutput", Left::NothingOverA, true, "no output"}),
+    ::testing::Values(VerifyCase{"WholeIsKept", Left::Whole, true, ""},
+                      VerifyCase{"DamagedFails", Left::Damaged, true, "the .uz does not decode to its file: "},
+                      VerifyCase{"DamagedIsKeptWithoutVerify", Left::Damaged, false, ""},
+                      VerifyCase{"ZlibOutputFails", Left::ZlibOutput, true,
+                                 "the .uz does not decode to its file: the signature is not that of a .uz"},
+                      VerifyCase{"ZlibOutputIsKeptWithoutVerify", Left::ZlibOutput, false, ""},
+                      VerifyCase{"OtherNameFails", Left::OtherName, true,
+                                 "the .uz does not decode to its file: it holds the name DM-Other.unr"},
+                      VerifyCase{"FewerBytesFail", Left::FewerBytes, true,
+                                 "the .uz does not decode to its file: it holds LESS bytes, the file SIZE"},
+                      VerifyCase{"MoreBytesFail", Left::MoreBytes, true,
+                                 "the .uz does not decode to its file: its bytes differ from the file's"},
+                      VerifyCase{"NoOutputStaysNoOutput", Left::NothingOverA, true, "no output"}),
     testsupport::ByName());
 
 // ---- .uz files larger than their files ------------------------------------------
@@ -157,8 +154,9 @@ TEST_P(CliLarger, IsToldAndKeptOffTheRedirectUnlessAllowed)
         + " bytes) is larger than the file (2 bytes), and game clients older than version 469 crash on it";
     EXPECT_TRUE(contains(r.err, told + (where == "nowhere" ? "; kept off the redirect and deleted" : "\n"))) << r.err;
     EXPECT_FALSE(contains(r.err, big + ": its .uz")) << r.err;
-    EXPECT_TRUE(contains(r.err, where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
-                                                   : "2 done, 0 failed, 0 skipped; "))
+    EXPECT_TRUE(contains(r.err,
+                         where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
+                                            : "2 done, 0 failed, 0 skipped; "))
         << r.err;
     EXPECT_EQ(fs::exists(tiny + ".uz"), where == "beside");
     EXPECT_EQ(fs::exists(redirect + "tiny.u.uz"), where == "redirect");
@@ -176,8 +174,9 @@ INSTANTIATE_TEST_SUITE_P(Redirects, CliLarger,
 TEST_F(CliTest, BuiltinNeedsNoGameAndWritesTheFormatsBytes)
 {
     // A name beyond ASCII goes into the .uz in Latin-1.
-    const std::map<std::string, std::string> files{
-        {"Maps/Caf\xc3\xa9.unr", "Caf\xe9.unr"}, {"Maps/DM-Deck.unr", "DM-Deck.unr"}, {"Maps/Empty.utx", "Empty.utx"}};
+    const std::map<std::string, std::string> files{{"Maps/Caf\xc3\xa9.unr", "Caf\xe9.unr"},
+                                                   {"Maps/DM-Deck.unr", "DM-Deck.unr"},
+                                                   {"Maps/Empty.utx", "Empty.utx"}};
     for (const auto& [relative, name] : files)
         m_temp.file(relative, name == "Empty.utx" ? "" : testsupport::standinContent(name + " exit=3"));
 
