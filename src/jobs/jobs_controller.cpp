@@ -163,9 +163,7 @@ void JobsController::StartCompression()
     // One run at a time; and a run of no rows would never end.
     if (m_running || m_launching || m_jobs.empty())
         return;
-    const auto tool = !m_useBuiltinTool ? gamedir::findGameTool(gamedir::UTDir)
-        : m_builtinToolDirectory        ? findBuiltinTool(*m_builtinToolDirectory)
-                                        : findBuiltinTool();
+    const auto tool = m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {
         m_view.showErrorBox(kErrorTitle, m_useBuiltinTool ? missingBuiltinToolText() : kMissingToolText);
         return;
@@ -202,6 +200,11 @@ void JobsController::StartCompression()
     if (throughWine)
         startWine();
     launchWaitingRows();
+}
+
+std::optional<gamedir::GameTool> JobsController::builtinTool() const
+{
+    return m_builtinToolDirectory ? findBuiltinTool(*m_builtinToolDirectory) : findBuiltinTool();
 }
 
 void JobsController::startWine()

@@ -95,6 +95,7 @@ public:
 
 private:
     void removeRows(std::vector<std::size_t> rows);
+    std::optional<gamedir::GameTool> builtinTool() const;
     void launchWaitingRows();
     void startWine();
     void wineStarted(std::uint64_t start);

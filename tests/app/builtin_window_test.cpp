@@ -81,14 +81,15 @@ TEST_F(OwnCompressorTest, TheItemStartsOffAndIsKeptAcrossARestart)
     EXPECT_TRUE(boxes.empty());
 }
 
-// No game directory, no game's tool: the built program compresses a folder
-// of packages, and each .uz holds its file, byte for byte as the codec makes it.
+// No game directory, no game's tool: the built program beside this one
+// compresses a folder of packages, and each .uz holds its file, byte for byte
+// as the codec makes it.
 TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
 {
     start();
     ASSERT_TRUE(gamedir::UTDir.empty());
     w->UseMossvanesowncompressor1->trigger();
-    w->jobsController().setBuiltinToolDirectory(MOSSVANE_UZ_DIR);
+    ASSERT_TRUE(jobs::findBuiltinTool()) << "the build puts this test beside mossvane-uz";
 
     std::mt19937 random(24);
     std::string noise(40000, '\0');

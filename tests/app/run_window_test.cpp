@@ -198,7 +198,8 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
 #endif
     // Last: it leaves the window on its own compressor, while the game's tool
     // is there to be run in its place.
-    const std::string ownMissing = std::string("Cannot find the `") + jobs::kBuiltinToolName + "` program beside Mossvane.";
+    const std::string ownMissing = std::string("Cannot find the `") + jobs::kBuiltinToolName
+        + "` program beside Mossvane.";
     cases.push_back({"own compressor missing",
                      [&] {
                          installGame();

@@ -71,14 +71,10 @@ TEST(SettingsRead, OwnCompressorIsOnForANonZeroInteger)
         const char* content;
         bool on;
     } cases[] = {
-        {"[general]\nutdir=/x/\n", false},
-        {"[general]\nOwnCompressor=1\n", true},
-        {"[GENERAL]\nOWNCOMPRESSOR=1\n", true},
-        {"[general]\nOwnCompressor=0\n", false},
-        {"[general]\nOwnCompressor=0x2\n", true},
-        {"[general]\nOwnCompressor=yes\n", false},
-        {"[general]\nOwnCompressor=\n", false},
-        {"[other]\nOwnCompressor=1\n", false},
+        {"[general]\nutdir=/x/\n", false},        {"[general]\nOwnCompressor=1\n", true},
+        {"[GENERAL]\nOWNCOMPRESSOR=1\n", true},   {"[general]\nOwnCompressor=0\n", false},
+        {"[general]\nOwnCompressor=0x2\n", true}, {"[general]\nOwnCompressor=yes\n", false},
+        {"[general]\nOwnCompressor=\n", false},   {"[other]\nOwnCompressor=1\n", false},
     };
     for (const auto& c : cases) {
         testsupport::TempDir temp;
@@ -94,9 +90,11 @@ TEST(SettingsWrite, OwnCompressorIsWrittenOnceItWasOn)
     config::writeSettings(path, {"/ut/", 3, false});
     EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=3\n"));
     config::writeSettings(path, {"/ut/", 3, true});
-    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=3\nOwnCompressor=1\n"));
+    EXPECT_EQ(readFile(path),
+              testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=3\nOwnCompressor=1\n"));
     config::writeSettings(path, {"/ut/", 4, false});
-    EXPECT_EQ(readFile(path), testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=4\nOwnCompressor=0\n"));
+    EXPECT_EQ(readFile(path),
+              testsupport::withNativeLineEnds("[general]\nutdir=/ut/\nMaxThreads=4\nOwnCompressor=0\n"));
     EXPECT_FALSE(config::readSettings(path).ownCompressor);
 }
 

@@ -372,10 +372,9 @@ TEST_F(WindowTest, PopupMenusCarryTheirItemsAndShortcuts)
     using Items = std::vector<std::pair<QString, QString>>;
     EXPECT_EQ(items(w->pm_FileExplorer), (Items{{"Add file(s)", ""}, {"Refresh directory", "F5"}}));
     // The separator shows as an item without text.
-    EXPECT_EQ(items(w->pm_Files), (Items{{"Remove file(s)", "Del"},
-                                         {"Remove all files", ""},
-                                         {"", ""},
-                                         {"Use Mossvane's own compressor", ""}}));
+    EXPECT_EQ(
+        items(w->pm_Files),
+        (Items{{"Remove file(s)", "Del"}, {"Remove all files", ""}, {"", ""}, {"Use Mossvane's own compressor", ""}}));
     EXPECT_TRUE(w->pm_Files->actions().at(2)->isSeparator());
     for (const QAction* a : w->pm_Files->actions())
         EXPECT_TRUE(a->isEnabled());
