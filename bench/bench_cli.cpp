@@ -4,6 +4,7 @@
 // iteration: the makespan, and the CPU that each spends per job besides the
 // tools' own.
 #include "bench_runs.h"
+#include "package_like.h"
 #include "scaling_limits.h"
 
 #include <benchmark/benchmark.h>
@@ -67,6 +68,46 @@ void BM_CliScaling(benchmark::State& state)
     state.counters["tool_cpu_per_job_ms"] = ours.childrenCpuMs / jobs;
 }
 BENCHMARK(BM_CliScaling)->Apply(bench::scalingLimits)->Iterations(3);
+
+// What --verify adds: `mossvane-cli --builtin -j 1` on 8 package-like files
+// of 4 MB each, with and without reading each .uz back. The time reported is
+// the program's wall time per MB of the files.
+void BM_CliVerify(benchmark::State& state)
+{
+    constexpr int kFiles = 8;
+    constexpr std::size_t kFileSize = std::size_t{4} << 20;
+    const bool verify = state.range(0) != 0;
+    const testsupport::TempDir temp;
+    const std::string maps = temp.dir("Maps");
+    for (int i = 0; i < kFiles; ++i) {
+        const bench::Bytes data = bench::packageLike(kFileSize, static_cast<unsigned>(i + 1));
+        temp.file("Maps/DM-Verify" + std::to_string(i) + ".unr", std::string(data.begin(), data.end()));
+    }
+    std::vector<std::string> args{MOSSVANE_CLI_PATH, "--builtin", "-j", "1", maps};
+    if (verify)
+        args.insert(args.begin() + 1, "--verify");
+    ProcessCost sum;
+    for (auto _ : state) {
+        const ProcessCost cost = bench::runProcessMeasured(args);
+        if (cost.status != 0)
+            state.SkipWithError(("mossvane-cli ended with status " + std::to_string(cost.status)).c_str());
+        sum.wallMs += cost.wallMs;
+        sum.ownCpuMs += cost.ownCpuMs;
+        sum.childrenCpuMs += cost.childrenCpuMs;
+        state.SetIterationTime(cost.wallMs / 1000.0);
+    }
+    const double megabytes = static_cast<double>(state.iterations()) * kFiles * static_cast<double>(kFileSize >> 20);
+    state.counters["wall_ms_per_mb"] = sum.wallMs / megabytes;
+    state.counters["cli_cpu_ms_per_mb"] = sum.ownCpuMs / megabytes;
+    state.counters["tool_cpu_ms_per_mb"] = sum.childrenCpuMs / megabytes;
+}
+BENCHMARK(BM_CliVerify)
+    ->ArgName("verify")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -194,9 +194,22 @@ void ConsoleView::cellsChanged(std::size_t row)
     std::string after = job.after;
     std::string ratio = job.ratio;
     std::string reason;
+    std::string warning;
+    bool keptOff = false;
     if (after == kErrorCell) {
         reason = failureReason(job.caption);
-    } else if (!m_setup.redirectDir.empty()) {
+    } else if (number(after) > number(job.before)) {
+        // Clients older than version 469 fail on such a file, and a redirect
+        // serves them all.
+        warning = job.caption + ": its .uz (" + after + " bytes) is larger than the file (" + job.before
+            + (job.before == "1" ? " byte" : " bytes") + "), and game clients older than version 469 crash on it";
+        if (!m_setup.redirectDir.empty() && !m_setup.allowLarger) {
+            keptOff = true;
+            platform::deleteFile(job.caption + ".uz");
+            warning += "; kept off the redirect and deleted (--allow-larger moves it)";
+        }
+    }
+    if (!keptOff && reason.empty() && !m_setup.redirectDir.empty()) {
         const std::string output = job.caption + ".uz";
         const std::string target = m_setup.redirectDir + platform::fileNameOf(output);
         if (!platform::moveFileReplacing(output, target)) {
@@ -211,6 +224,9 @@ void ConsoleView::cellsChanged(std::size_t row)
     }
 
     printRecord(job.caption, job.before, after, ratio);
+    if (!warning.empty())
+        report(warning);
+    m_tally.keptOff += keptOff ? 1 : 0;
     if (reason.empty()) {
         ++m_tally.done;
         m_tally.bytesBefore += number(job.before);
@@ -236,7 +252,7 @@ std::string ConsoleView::failureReason(const std::string& path) const
         if (m_controller->SlotFiles[slot] != path || !worker)
             continue;
         if (worker->FExitCode == 0)
-            return "no output";
+            return worker->FCheckFailure ? *worker->FCheckFailure : "no output";
         if (worker->FExitCode == -1) {
             if (!m_setup.throughWine || platform::winePathPassesUnchanged(path))
                 return "cannot start";

@@ -22,6 +22,7 @@ struct RunTally {
     int skipped = 0;
     int unread = 0;     // PATHs and files that could not be read
     int notStarted = 0; // files that a stop left before their start
+    int keptOff = 0;    // .uz files larger than their files, deleted instead of redirected
     std::int64_t bytesBefore = 0;
     std::int64_t bytesAfter = 0;
 };
@@ -41,6 +42,7 @@ public:
     struct Setup {
         int jobLimit = 3;
         std::string redirectDir;  // empty: the .uz stays beside its file
+        bool allowLarger = false; // a .uz larger than its file goes into the redirect too
         bool progress = false;    // err is a terminal
         int columns = 80;         // its width
         bool null = false;        // records end in NUL

@@ -54,6 +54,12 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.update = true;
         else if (arg == "-0" || arg == "--null")
             options.null = true;
+        else if (arg == "--verify")
+            options.verify = true;
+        else if (arg == "--allow-larger")
+            options.allowLarger = true;
+        else if (arg == "--builtin")
+            options.builtin = true;
         else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
             options.jobLimit = parseJobLimit(arg.substr(2));
         else if (arg == "-j")
@@ -77,20 +83,25 @@ Options parseOptions(const std::vector<std::string>& arguments)
     }
     if (options.paths.empty() && options.filesFrom.empty() && !options.help && !options.version)
         throw UsageError("no PATH given");
+    if (options.builtin && !options.gameDir.empty())
+        throw UsageError("--builtin runs no game tool: leave out --game");
     return options;
 }
 
 std::string usageText()
 {
-    return "usage: mossvane-cli [-j N] [--game DIR] [-r] [--update] [--redirect DIR] [-0] [--files-from FILE] "
-           "PATH...\n"
-           "Compresses Unreal Tournament packages into .uz files with the game's own tool.\n"
+    return "usage: mossvane-cli [-j N] [--game DIR | --builtin] [-r] [--update] [--redirect DIR [--allow-larger]]\n"
+           "                    [--verify] [-0] [--files-from FILE] PATH...\n"
+           "Compresses Unreal Tournament packages into .uz files with the game's own tool, or Mossvane's.\n"
            "  PATH            a file, or a folder: its .unr .utx .umx .uax and .u files\n"
            "  -j, --jobs N    run at most N tools at once, 1 to 64 (default: the settings' MaxThreads, else 3)\n"
            "  --game DIR      the game's folder (default: the settings' utdir, else the Wine registry's)\n"
+           "  --builtin       run Mossvane's own mossvane-uz, beside this program, in the game tool's place\n"
            "  -r, --recursive walk the folders' sub-folders too\n"
            "  --update        skip a file whose .uz is not older than the file\n"
-           "  --redirect DIR  move each new .uz into DIR\n"
+           "  --redirect DIR  move each new .uz into DIR; one larger than its file is deleted instead\n"
+           "  --allow-larger  move a .uz larger than its file into DIR too (older clients crash on it)\n"
+           "  --verify        read each new .uz back: one that does not decode to its file fails\n"
            "  --files-from FILE  also the PATHs that FILE lists, one a line (- reads standard input)\n"
            "  -0, --null      NUL ends each line of the output and each PATH of --files-from\n"
            "  -h, --help      show this text\n"

@@ -8,13 +8,16 @@ namespace cli {
 
 // What the command line asks for.
 struct Options {
-    int jobLimit = 0;        // 0: the settings file's
-    std::string gameDir;     // empty: the settings file's, else the registry's
-    bool recursive = false;  // -r: a folder's sub-folders too
-    bool update = false;     // skip a file whose .uz is not older than it
-    std::string redirectDir; // empty: the .uz stays beside its file
-    bool null = false;       // -0: records and the list of --files-from end in NUL
-    std::string filesFrom;   // a file that lists PATHs, "-" for standard input
+    int jobLimit = 0;         // 0: the settings file's
+    std::string gameDir;      // empty: the settings file's, else the registry's
+    bool recursive = false;   // -r: a folder's sub-folders too
+    bool update = false;      // skip a file whose .uz is not older than it
+    std::string redirectDir;  // empty: the .uz stays beside its file
+    bool allowLarger = false; // a .uz larger than its file still goes into the redirect
+    bool verify = false;      // each new .uz is read back and compared with its file
+    bool builtin = false;     // mossvane-uz beside the program in the game tool's place
+    bool null = false;        // -0: records and the list of --files-from end in NUL
+    std::string filesFrom;    // a file that lists PATHs, "-" for standard input
     std::vector<std::string> paths;
     bool help = false;
     bool version = false;

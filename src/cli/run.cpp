@@ -3,8 +3,10 @@
 #include "cli/console_view.h"
 #include "cli/files.h"
 #include "cli/options.h"
+#include "cli/verify.h"
 #include "config/settings.h"
 #include "gamedir/game_directory.h"
+#include "jobs/builtin_tool.h"
 #include "jobs/completion_bridge.h"
 #include "jobs/jobs_controller.h"
 #include "platform/collate.h"
@@ -12,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "platform/selfpath.h"
 #include "version.h"
 
 #include <atomic>
@@ -118,6 +121,12 @@ std::string missingToolMessage()
           "Windows System/ucc.exe, letter case ignored; choose the game's folder with --game DIR";
 }
 
+std::string missingBuiltinToolMessage()
+{
+    return std::string("--builtin: no ") + jobs::kBuiltinToolName + " beside this program in "
+        + platform::programDirectory() + " (Mossvane installs the two side by side; a build makes both in its bin/)";
+}
+
 // A writable folder for the .uz files, or why not.
 std::optional<std::string> redirectProblem(const std::string& dir)
 {
@@ -211,6 +220,8 @@ void printSummary(const RunTally& tally, ConsoleView& view)
         text += ", " + std::to_string(tally.unread) + " not read";
     if (tally.notStarted > 0)
         text += ", " + std::to_string(tally.notStarted) + " not started";
+    if (tally.keptOff > 0)
+        text += ", " + std::to_string(tally.keptOff) + " kept off the redirect";
     text += "; " + std::to_string(tally.bytesBefore) + " bytes before, " + std::to_string(tally.bytesAfter) + " after";
     view.report(text);
 }
@@ -289,21 +300,30 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
     }
     std::optional<gamedir::GameTool> tool;
-    try {
-        findGameDirectory(options, settings);
-        tool = gamedir::findGameTool(gamedir::UTDir);
-    } catch (const std::exception& error) {
-        err << messageLine(error.what()) << std::flush;
-        return kStatusUsage;
-    }
-    if (!tool) {
-        err << messageLine(missingToolMessage()) << std::flush;
-        return kStatusUsage;
+    if (options.builtin) {
+        tool = jobs::findBuiltinTool();
+        if (!tool) {
+            err << messageLine(missingBuiltinToolMessage()) << std::flush;
+            return kStatusUsage;
+        }
+    } else {
+        try {
+            findGameDirectory(options, settings);
+            tool = gamedir::findGameTool(gamedir::UTDir);
+        } catch (const std::exception& error) {
+            err << messageLine(error.what()) << std::flush;
+            return kStatusUsage;
+        }
+        if (!tool) {
+            err << messageLine(missingToolMessage()) << std::flush;
+            return kStatusUsage;
+        }
     }
 
     ConsoleView::Setup setup;
     setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
     setup.redirectDir = options.redirectDir;
+    setup.allowLarger = options.allowLarger;
     setup.progress = platform::isTerminal(platform::ConsoleStream::Error);
     if (setup.progress) {
         // Some terminals (a serial console, a bare pseudo-terminal) report no width.
@@ -346,6 +366,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     jobs::JobsController controller(view, bridge, setup.jobLimit);
     view.attach(controller);
+    controller.setUseBuiltinTool(options.builtin);
+    if (options.verify)
+        controller.setOutputCheck(uzMismatch);
     addFiles(controller, std::move(gathered->files), view);
     if (!options.redirectDir.empty())
         failSharedRedirectNames(controller, view, options.redirectDir);

@@ -4,6 +4,7 @@
 #include "platform/filesystem.h"
 
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -92,20 +93,22 @@ void Deadline::disarm()
 }
 
 TCompressThread::TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
-                                 std::shared_ptr<CompletionBridge> bridge)
+                                 std::shared_ptr<CompletionBridge> bridge, OutputCheck check)
     : FFileName(std::move(fileName))
     , m_tool(std::move(tool))
     , m_onTerminate(std::move(onTerminate))
     , m_bridge(std::move(bridge))
+    , m_check(std::move(check))
 {
 }
 
 std::shared_ptr<TCompressThread> TCompressThread::start(std::string fileName, gamedir::GameTool tool,
                                                         CompletionHandler onTerminate,
-                                                        std::shared_ptr<CompletionBridge> bridge)
+                                                        std::shared_ptr<CompletionBridge> bridge, OutputCheck check)
 {
-    std::shared_ptr<TCompressThread> worker(
-        new TCompressThread(std::move(fileName), std::move(tool), std::move(onTerminate), std::move(bridge)));
+    std::shared_ptr<TCompressThread> worker(new TCompressThread(std::move(fileName), std::move(tool),
+                                                                std::move(onTerminate), std::move(bridge),
+                                                                std::move(check)));
     try {
         // The thread keeps the worker alive; nobody joins it, so a window that
         // closes never waits for a tool.
@@ -132,6 +135,13 @@ void TCompressThread::Compress()
         return;
     }
     FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName), platform::kHideWindow);
+    if (FExitCode != 0 || !m_check)
+        return;
+    try {
+        FCheckFailure = m_check(FFileName, compressedFileName(FFileName));
+    } catch (const std::exception& error) {
+        FCheckFailure = error.what(); // an exception must not end the worker's thread
+    }
 }
 
 int TCompressThread::RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow)

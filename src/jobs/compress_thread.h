@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace jobs {
@@ -45,6 +46,12 @@ private:
     const std::shared_ptr<Shared> m_shared;
 };
 
+// A look at what a tool left, made on the worker's thread once the tool has
+// ended with exit code 0: why the output does not do for the file, or
+// nullopt when it does. It runs beside other jobs' checks, so it touches
+// nothing shared.
+using OutputCheck = std::function<std::optional<std::string>(const std::string& fileName, const std::string& output)>;
+
 // The worker of one job: on a thread of its own it runs the game's tool for
 // one file, waits for its end and keeps the exit code; then it hands its
 // completion to the window thread and waits there until it has been handled.
@@ -55,10 +62,11 @@ public:
 
     // Creates the worker and starts its thread at once. The handler is in
     // place before the thread runs, so no completion can be missed however
-    // fast the tool ends. tool is copied: the worker reads no global.
+    // fast the tool ends. tool is copied: the worker reads no global. check,
+    // when given, looks at the output of a tool that succeeded.
     static std::shared_ptr<TCompressThread> start(std::string fileName, gamedir::GameTool tool,
                                                   CompletionHandler onTerminate,
-                                                  std::shared_ptr<CompletionBridge> bridge);
+                                                  std::shared_ptr<CompletionBridge> bridge, OutputCheck check = {});
 
     TCompressThread(const TCompressThread&) = delete;
     TCompressThread& operator=(const TCompressThread&) = delete;
@@ -68,6 +76,10 @@ public:
     // The tool's exit code; -1 when its process cannot be created. Written by
     // the worker before the hand-over, read by the handler during it.
     int FExitCode = -1;
+    // What the check found wrong with the output; written and read as
+    // FExitCode is. The completion drops it when the tool did not write the
+    // output it looked at.
+    std::optional<std::string> FCheckFailure;
     // The tool's process, guarded so that a cancel from the window thread
     // either ends the running tool or does nothing.
     platform::GuardedProcess FProcessHandle;
@@ -84,12 +96,13 @@ public:
 
 private:
     TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
-                    std::shared_ptr<CompletionBridge> bridge);
+                    std::shared_ptr<CompletionBridge> bridge, OutputCheck check);
     void Execute();
 
     const gamedir::GameTool m_tool;
     const CompletionHandler m_onTerminate;
     const std::shared_ptr<CompletionBridge> m_bridge;
+    const OutputCheck m_check;
 };
 
 // The exit code of a job the user cancelled.

@@ -287,7 +287,7 @@ void JobsController::startJob(std::size_t row)
     // still the same afterwards is not the tool's work.
     m_outputBefore[row] = platform::fileStamp(compressedFileName(path));
     SlotThreads[slot] = TCompressThread::start(
-        path, m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge);
+        path, m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge, m_outputCheck);
     ++RunningCount;
 }
 
@@ -323,7 +323,10 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
             const auto now = platform::fileStamp(output);
             return now && (!earlier || *now != *earlier);
         };
-        if (sender.FExitCode != 0) {
+        // A check of an output that the tool did not write found nothing of the job's.
+        if (sender.FExitCode == 0 && !written())
+            sender.FCheckFailure.reset();
+        if (sender.FExitCode != 0 || sender.FCheckFailure) {
             m_jobs.setAfter(row, kErrorCell);
             // A job whose tool never ran leaves an earlier run's output as it was.
             if (sender.toolStarted() && platform::isFile(output))

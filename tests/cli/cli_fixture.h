@@ -274,6 +274,15 @@ private:
     int m_status = -1;
 };
 
+// The program copied into a folder of its own, where it looks for its
+// settings file and mossvane-uz.
+inline std::string programIn(const std::string& dir)
+{
+    const std::string copy = dir + "mossvane-cli";
+    fs::copy_file(MOSSVANE_CLI_PATH, copy);
+    return copy;
+}
+
 // A game folder with the stand-in, a Maps folder for the packages and a log
 // of the tool's starts and ends.
 class CliTest : public ::testing::Test {

@@ -578,7 +578,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"LimitSixtyFive", {"-j65", "MAPS"}, "-j takes a job limit from 1 to 64, not '65'"},
         UsageCase{"LimitNotANumber", {"--jobs=3x", "MAPS"}, "-j takes a job limit from 1 to 64, not '3x'"},
         UsageCase{"ControlCharacters", {"--\x1b[2J", "MAPS"}, "unknown option '--\\x1b[2J'"},
-        UsageCase{"MissingValue", {"MAPS", "-j"}, "-j needs a value"}, UsageCase{"NoPath", {"-r"}, "no PATH given"}),
+        UsageCase{"MissingValue", {"MAPS", "-j"}, "-j needs a value"}, UsageCase{"NoPath", {"-r"}, "no PATH given"},
+        UsageCase{"BuiltinWithAGame", {"--builtin", "MAPS"}, "--builtin runs no game tool: leave out --game"}),
     testsupport::ByName());
 
 TEST_F(CliTest, HelpAndVersionPrintAndRunNothing)
@@ -701,15 +702,6 @@ TEST_F(CliTest, NulEndsTheRecordsAndTheNamesThatFilesFromReads)
 }
 
 // ---- The game folder and the job limit from the settings and the registry ------
-
-// The program copied into a folder of its own, where it looks for its
-// settings file.
-std::string programIn(const std::string& dir)
-{
-    const std::string copy = dir + "mossvane-cli";
-    fs::copy_file(MOSSVANE_CLI_PATH, copy);
-    return copy;
-}
 
 TEST_F(CliTest, TakesTheGameAndTheLimitFromTheSettingsFile)
 {

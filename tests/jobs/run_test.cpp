@@ -5,6 +5,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -424,6 +426,39 @@ TEST_F(RunTest, ACancelAfterTheToolEndedHasNoEffect)
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(controller->SlotThreads[0]->FExitCode, 0);
     EXPECT_NE(row(0).after, "[ERROR]");
+}
+
+TEST_F(RunTest, AnOutputCheckRunsOnTheWorkerAndWhatItFindsFailsTheJob)
+{
+    const std::string good = package("a.unr");
+    const std::string bad = package("b.unr");
+    const std::string failing = package("c.unr", "exit=3");
+    std::mutex lock;
+    std::vector<std::pair<std::string, std::thread::id>> checked;
+    controller->setOutputCheck([&](const std::string& file, const std::string& output) -> std::optional<std::string> {
+        EXPECT_EQ(output, file + ".uz");
+        const std::lock_guard guard(lock);
+        checked.emplace_back(file, std::this_thread::get_id());
+        if (file == bad)
+            return "not what it should be";
+        return std::nullopt;
+    });
+    add({good, bad, failing});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+
+    EXPECT_EQ(row(0).after, std::to_string(*platform::fileSizeShared(good + ".uz")));
+    EXPECT_EQ(row(1).after, "[ERROR]");
+    EXPECT_EQ(row(1).ratio, "");
+    EXPECT_FALSE(platform::isFile(bad + ".uz"));
+    EXPECT_EQ(controller->SlotThreads[1]->FCheckFailure, "not what it should be");
+    EXPECT_EQ(row(2).after, "[ERROR]");
+    const std::lock_guard guard(lock);
+    ASSERT_EQ(checked.size(), 2u) << "a tool that failed has nothing to check";
+    for (const auto& [file, thread] : checked) {
+        EXPECT_NE(file, failing);
+        EXPECT_NE(thread, std::this_thread::get_id()) << file;
+    }
 }
 
 TEST_F(RunTest, ASlotThatNeverRanCancelsNothing)

@@ -5,6 +5,9 @@
 //   exit=N     end with exit code N (after writing the output when "write" is given too)
 //   write      write the output also when failing
 //   nooutput   write nothing (with exit 0 unless exit=N says otherwise)
+//   copy=PATH  write the bytes of the file at PATH (no blank in it) as the
+//              output, in place of its own compression: a prepared .uz, whole
+//              or damaged
 //   sleep=MS   take MS milliseconds before ending
 //   hang       not end until killed (after ten minutes it gives up with
 //              exit code 9, so that a test that fails half-way leaves no
@@ -51,6 +54,7 @@ struct Behaviour {
     bool fds = false;
     bool signals = false;
     bool hold = false;
+    std::string copyFrom;
 };
 
 Behaviour behaviourOf(const std::string& content)
@@ -80,6 +84,8 @@ Behaviour behaviourOf(const std::string& content)
             b.signals = true;
         else if (word == "hold")
             b.hold = true;
+        else if (word.rfind("copy=", 0) == 0)
+            b.copyFrom = word.substr(5);
     }
     if (b.exitCode != 0 && !b.writeOnFailure)
         b.write = false;
@@ -113,6 +119,22 @@ void log(const char* what, const std::string& file)
 #endif
 }
 
+bool writeFile(const std::string& target, const char* data, std::size_t size)
+{
+    std::ofstream file(target, std::ios::binary | std::ios::trunc);
+    file.write(data, static_cast<std::streamsize>(size));
+    return static_cast<bool>(file.flush());
+}
+
+bool copyTo(const std::string& source, const std::string& target)
+{
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return writeFile(target, bytes.data(), bytes.size());
+}
+
 bool compressTo(const std::string& content, const std::string& target)
 {
     uLongf size = compressBound(static_cast<uLong>(content.size()));
@@ -121,9 +143,7 @@ bool compressTo(const std::string& content, const std::string& target)
                   Z_BEST_COMPRESSION)
         != Z_OK)
         return false;
-    std::ofstream file(target, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(size));
-    return static_cast<bool>(file.flush());
+    return writeFile(target, reinterpret_cast<const char*>(out.data()), size);
 }
 
 // Every descriptor this process holds but the one of the listing itself.
@@ -204,7 +224,7 @@ int main(int argc, char** argv)
     }
     if (b.crash)
         std::abort();
-    if (b.write && !compressTo(content, file + ".uz")) {
+    if (b.write && !(b.copyFrom.empty() ? compressTo(content, file + ".uz") : copyTo(b.copyFrom, file + ".uz"))) {
         log("end", file);
         return 4;
     }
