@@ -87,6 +87,11 @@ TEST_F(OwnCompressorTest, TheItemStartsOffAndIsKeptAcrossARestart)
 TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
 {
     start();
+#ifdef _WIN32
+    // The registry of the prepared Wine prefix names a game; this run must
+    // do without it.
+    gamedir::UTDir.clear();
+#endif
     ASSERT_TRUE(gamedir::UTDir.empty());
     w->UseMossvanesowncompressor1->trigger();
     ASSERT_TRUE(jobs::findBuiltinTool()) << "the build puts this test beside mossvane-uz";
