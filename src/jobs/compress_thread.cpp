@@ -21,20 +21,15 @@ std::string compressedFileName(const std::string& fileName)
     return fileName + ".uz";
 }
 
-namespace {
-
-// Wine looks a name up without regard to letter case when no file has it
-// exactly: the tool would then write into the file whose name differs only
-// in case, which belongs to another package.
-bool wineWouldWriteElsewhere(const std::string& output)
+std::optional<std::string> wineWouldWriteElsewhere(const std::string& output)
 {
     const std::string name = platform::fileNameOf(output);
     const std::string dir = output.substr(0, output.size() - name.size());
     const auto found = platform::findChildIgnoringCase(dir, name);
-    return found && *found != output;
+    if (found && *found != output)
+        return found;
+    return std::nullopt;
 }
-
-} // namespace
 
 void runInBackground(platform::CommandLine command, std::function<void()> done,
                      std::shared_ptr<CompletionBridge> bridge)

@@ -22,6 +22,11 @@ platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const s
 // The file that the tool leaves for fileName: its full name with ".uz".
 std::string compressedFileName(const std::string& fileName);
 
+// Wine looks a name up without regard to letter case when no file has it
+// exactly: the tool would then write into the file whose name differs only
+// in case, which belongs to another package. That file, if there is one.
+std::optional<std::string> wineWouldWriteElsewhere(const std::string& output);
+
 // Runs the command on a thread of its own, which nothing ends, and hands done
 // to the window thread through the bridge once it has ended.
 void runInBackground(platform::CommandLine command, std::function<void()> done,

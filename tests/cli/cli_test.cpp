@@ -182,7 +182,7 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
     } else if (name == "RedirectMissing") {
         package("Maps/a.unr");
         args.insert(args.end(), {"--redirect", m_temp.path() + "redirekt", m_maps});
-    } else if (name == "WineCannotTakeTheName" || name == "NotUtf8Locale") {
+    } else if (name == "WineCannotTakeTheName" || name == "NotUtf8Locale" || name == "WineWouldWriteAnotherUz") {
         // A Windows ucc.exe, and a wine on PATH that starts.
         m_temp.file("UnrealTournament/System/ucc.exe", "MZ");
         const std::string bin = m_temp.dir("bin");
@@ -190,7 +190,14 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
         fs::permissions(bin + "wine", fs::perms::owner_all);
         m_environment["PATH"] = bin + ":/usr/bin:/bin";
         m_environment["LC_ALL"] = name == "NotUtf8Locale" ? "C" : "C.UTF-8";
-        args.push_back(package(name == "NotUtf8Locale" ? "Maps/\xc3\xa9t\xc3\xa9.unr" : "Maps/a*.unr"));
+        if (name == "WineWouldWriteAnotherUz") {
+            // Another package's .uz, whose name differs only in letter case.
+            package("Maps/map.unr");
+            m_temp.file("Maps/map.unr.uz", "another package's");
+            args.push_back(package("Maps/Map.unr"));
+        } else {
+            args.push_back(package(name == "NotUtf8Locale" ? "Maps/\xc3\xa9t\xc3\xa9.unr" : "Maps/a*.unr"));
+        }
     } else if (name == "ToolCannotStart") {
         package("Maps/a.unr");
         // Not executable: the tool's process cannot be made.
@@ -207,6 +214,10 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
     }
     if (!good.empty()) {
         EXPECT_TRUE(fs::exists(good + ".uz")) << r.err;
+    }
+    if (name == "WineWouldWriteAnotherUz") {
+        EXPECT_EQ(testsupport::readFile(m_maps + "map.unr.uz"), "another package's");
+        EXPECT_FALSE(fs::exists(m_maps + "Map.unr.uz"));
     }
 }
 
@@ -228,6 +239,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ToolCannotStart", 1, "a.unr: cannot start\n"},
         StatusCase{"WineCannotTakeTheName", 1,
                    "a*.unr: cannot start: wine cannot hand this name to ucc.exe unchanged\n"},
+        StatusCase{"WineWouldWriteAnotherUz", 1,
+                   "Map.unr: not started: under wine its .uz would overwrite "},
         StatusCase{"NotUtf8Locale", 1,
                    ".unr: cannot start: wine cannot hand this name to ucc.exe unchanged (the locale is not UTF-8"}),
     testsupport::ByName());
