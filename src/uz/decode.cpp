@@ -282,19 +282,22 @@ class MoveToFrontDecoder {
 public:
     MoveToFrontDecoder() { std::iota(m_list.begin(), m_list.end(), std::uint8_t{0}); }
 
+    // The list is worked on in a local, which a store to a byte cannot alias.
     void apply(std::span<std::uint8_t> data)
     {
+        std::array<std::uint8_t, 256> list = m_list;
         for (std::uint8_t& b : data) {
-            const std::uint8_t value = m_list[b];
+            const std::uint8_t value = list[b];
             if (b < 16) {
                 for (std::size_t i = b; i > 0; --i)
-                    m_list[i] = m_list[i - 1];
+                    list[i] = list[i - 1];
             } else {
-                std::memmove(m_list.data() + 1, m_list.data(), b);
+                std::memmove(list.data() + 1, list.data(), b);
             }
-            m_list[0] = value;
+            list[0] = value;
             b = value;
         }
+        m_list = list;
     }
 
 private:
@@ -306,11 +309,12 @@ class KeptOutput {
 public:
     explicit KeptOutput(std::uint64_t maxSize) : m_max(maxSize) {}
 
-    void put(std::uint8_t b)
+    void append(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_size == m_data.size())
-            grow(1);
-        m_data[m_size++] = b;
+        if (m_data.size() - m_size < count)
+            grow(count);
+        std::memcpy(m_data.data() + m_size, bytes, count);
+        m_size += count;
     }
 
     void fill(std::uint8_t b, std::size_t count)
@@ -352,11 +356,11 @@ class ComparedOutput {
 public:
     explicit ComparedOutput(std::span<const std::uint8_t> expected) : m_expected(expected) {}
 
-    void put(std::uint8_t b)
+    void append(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_pos == m_expected.size() || m_expected[m_pos] != b)
+        if (m_expected.size() - m_pos < count || std::memcmp(m_expected.data() + m_pos, bytes, count) != 0)
             throw Mismatch{};
-        ++m_pos;
+        m_pos += count;
     }
 
     void fill(std::uint8_t b, std::size_t count)
@@ -382,27 +386,43 @@ class RleDecoder {
 public:
     explicit RleDecoder(Output& out) : m_out(out) {}
 
+    // Bytes up to the one that needs a count go out in one piece. The state
+    // is worked on in locals, which a store to a byte cannot alias.
     void feed(std::span<const std::uint8_t> data)
     {
-        for (const std::uint8_t b : data) {
-            if (m_wantCount) {
+        const std::uint8_t* at = data.data();
+        const std::uint8_t* const end = at + data.size();
+        std::uint8_t previous = m_previous;
+        unsigned run = m_run;
+        bool wantCount = m_wantCount;
+        while (at < end) {
+            if (wantCount) {
+                const std::uint8_t count = *at++;
                 // The clients take 2 to 4 as runs of five with nothing more.
-                if (b < 2)
+                if (count < 2)
                     fail("an RLE count is below 2");
-                if (b > 5)
-                    m_out.fill(m_previous, b - 5u);
-                m_run = 0;
-                m_wantCount = false;
+                if (count > 5)
+                    m_out.fill(previous, count - 5u);
+                run = 0;
+                wantCount = false;
                 continue;
             }
-            m_out.put(b);
-            if (b != m_previous) {
-                m_previous = b;
-                m_run = 1;
-            } else if (++m_run == 5) {
-                m_wantCount = true;
+            const std::uint8_t* const begin = at;
+            while (at < end) {
+                const std::uint8_t b = *at++;
+                if (b != previous) {
+                    previous = b;
+                    run = 1;
+                } else if (++run == 5) {
+                    wantCount = true;
+                    break;
+                }
             }
+            m_out.append(begin, static_cast<std::size_t>(at - begin));
         }
+        m_previous = previous;
+        m_run = run;
+        m_wantCount = wantCount;
     }
 
     void finish()
@@ -483,24 +503,50 @@ private:
 
     void unsort()
     {
+        // Pointers in locals: a store to a byte could otherwise alias the
+        // vectors and force their reload on every step.
         const std::size_t size = m_block.size();
         const std::uint8_t* block = m_block.data();
-        std::array<std::uint32_t, 258> start{};
-        for (std::size_t i = 0; i < size; ++i)
-            ++start[block[i] + 1u];
-        // The byte at last counts as a 257th symbol, after 255.
-        --start[block[m_last] + 1u];
-        ++start[257];
-        for (std::size_t s = 1; s < start.size(); ++s)
-            start[s] += start[s - 1];
-        // next is the walk's step, back its inverse.
         m_next.resize(size);
         m_back.resize(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::uint32_t to = start[i == m_last ? 256u : block[i]]++;
-            m_next[to] = static_cast<std::uint32_t>(i);
-            m_back[i] = to;
+        std::uint32_t* next = m_next.data();
+        std::uint32_t* back = m_back.data();
+        const std::size_t last = m_last;
+        // The byte at last counts as a 257th symbol, after 255.
+        const auto symbol = [&](std::size_t i) -> std::size_t { return i == last ? 256 : block[i]; };
+
+        // The two halves of the block are counted and placed side by side:
+        // a run of one byte makes each count wait on the one before, and two
+        // such chains run in the time of one.
+        const std::size_t half = size / 2;
+        std::array<std::uint32_t, 257> low{};
+        std::array<std::uint32_t, 257> high{};
+        for (std::size_t i = 0; i < half; ++i) {
+            ++low[symbol(i)];
+            ++high[symbol(half + i)];
         }
+        if (size % 2 != 0)
+            ++high[symbol(size - 1)];
+        std::uint32_t sum = 0;
+        for (std::size_t s = 0; s < low.size(); ++s) {
+            const std::uint32_t inLow = low[s];
+            const std::uint32_t total = inLow + high[s];
+            low[s] = sum;
+            high[s] = sum + inLow;
+            sum += total;
+        }
+        // next is the walk's step, back its inverse.
+        const auto place = [&](std::size_t i, std::array<std::uint32_t, 257>& start) {
+            const std::uint32_t to = start[symbol(i)]++;
+            next[to] = static_cast<std::uint32_t>(i);
+            back[i] = to;
+        };
+        for (std::size_t i = 0; i < half; ++i) {
+            place(i, low);
+            place(half + i, high);
+        }
+        if (size % 2 != 0)
+            place(size - 1, high);
 
         // The walk from first is one chain of loads, each waiting on the
         // last. In a block the encoder wrote it ends at index n (the position
@@ -510,24 +556,24 @@ private:
         const std::size_t n = size - 1;
         m_plain.resize(n);
         std::uint8_t* out = m_plain.data();
-        const std::size_t half = n / 2;
-        const std::size_t middle = n - half;
+        const std::size_t walked = n / 2;
+        const std::size_t middle = n - walked;
         std::size_t ahead = m_first;
         std::size_t behind = n;
-        for (std::size_t k = 0; k < half; ++k) {
+        for (std::size_t k = 0; k < walked; ++k) {
             out[k] = block[ahead];
-            ahead = m_next[ahead];
+            ahead = next[ahead];
             out[n - 1 - k] = block[behind];
-            behind = m_back[behind];
+            behind = back[behind];
         }
-        if (middle > half) {
-            out[half] = block[ahead];
-            ahead = m_next[ahead];
+        if (middle > walked) {
+            out[walked] = block[ahead];
+            ahead = next[ahead];
         }
-        if (half > 0 && m_back[ahead] != behind) {
+        if (walked > 0 && back[ahead] != behind) {
             for (std::size_t k = middle; k < n; ++k) {
                 out[k] = block[ahead];
-                ahead = m_next[ahead];
+                ahead = next[ahead];
             }
         }
         m_rle.feed(m_plain);
