@@ -151,32 +151,41 @@ public:
 
     std::uint64_t left() const { return m_left; }
 
-    // The next count symbols (count at most left()).
+    // The next count symbols (count at most left()). The reader is worked on
+    // in a local: a store to out could alias it and force reloads. Past the
+    // stream's end it reads zeros, so its position is checked once, before
+    // anything decoded is used.
     void decode(std::uint8_t* out, std::size_t count)
     {
-        const std::uint64_t end = m_in.bitCount();
+        BitReader in = m_in;
         for (std::size_t i = 0; i < count; ++i) {
-            const Fast entry = m_fast[m_in.peek() & (kFastSize - 1)];
-            m_in.skip(entry.length);
-            int node = entry.node;
-            while (!m_leaf[static_cast<std::size_t>(node)])
-                node = m_child[static_cast<std::size_t>(node)][m_in.bit()];
-            if (m_in.position() > end)
-                fail("the Huffman codes run out of bits");
-            out[i] = m_symbol[static_cast<std::size_t>(node)];
+            const Fast entry = m_fast[in.peek() & (kFastSize - 1)];
+            in.skip(entry.length);
+            if (entry.node < 0) {
+                out[i] = entry.symbol;
+                continue;
+            }
+            auto node = static_cast<std::size_t>(entry.node);
+            while (!m_leaf[node])
+                node = static_cast<std::size_t>(m_child[node][in.bit()]);
+            out[i] = m_symbol[node];
         }
+        if (in.position() > in.bitCount())
+            fail("the Huffman codes run out of bits");
+        m_in = in;
         m_left -= count;
     }
 
 private:
-    static constexpr unsigned kFastBits = 10;
+    static constexpr unsigned kFastBits = 11;
     static constexpr std::size_t kFastSize = std::size_t{1} << kFastBits;
     // A full binary tree of 256 leaves has 255 inner nodes.
     static constexpr std::size_t kMaxLeaves = 256;
     static constexpr std::size_t kMaxNodes = 2 * kMaxLeaves - 1;
 
     struct Fast {
-        std::int16_t node; // a leaf when the code is that short, else where to go on
+        std::int16_t node;   // where to go on, or -1 when the code is that short
+        std::uint8_t symbol; // the leaf's, for node -1
         std::uint8_t length;
     };
 
@@ -254,7 +263,9 @@ private:
                 node = m_child[static_cast<std::size_t>(node)][(bitsValue >> length) & 1u];
                 ++length;
             }
-            m_fast[bitsValue] = {node, static_cast<std::uint8_t>(length)};
+            const auto at = static_cast<std::size_t>(node);
+            m_fast[bitsValue] = m_leaf[at] ? Fast{-1, m_symbol[at], static_cast<std::uint8_t>(length)}
+                                           : Fast{node, 0, static_cast<std::uint8_t>(length)};
         }
     }
 
@@ -271,19 +282,22 @@ class MoveToFrontDecoder {
 public:
     MoveToFrontDecoder() { std::iota(m_list.begin(), m_list.end(), std::uint8_t{0}); }
 
+    // The list is worked on in a local, which a store to a byte cannot alias.
     void apply(std::span<std::uint8_t> data)
     {
+        std::array<std::uint8_t, 256> list = m_list;
         for (std::uint8_t& b : data) {
-            const std::uint8_t value = m_list[b];
+            const std::uint8_t value = list[b];
             if (b < 16) {
                 for (std::size_t i = b; i > 0; --i)
-                    m_list[i] = m_list[i - 1];
+                    list[i] = list[i - 1];
             } else {
-                std::memmove(m_list.data() + 1, m_list.data(), b);
+                std::memmove(list.data() + 1, list.data(), b);
             }
-            m_list[0] = value;
+            list[0] = value;
             b = value;
         }
+        m_list = list;
     }
 
 private:
@@ -295,11 +309,12 @@ class KeptOutput {
 public:
     explicit KeptOutput(std::uint64_t maxSize) : m_max(maxSize) {}
 
-    void put(std::uint8_t b)
+    void append(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_size == m_data.size())
-            grow(1);
-        m_data[m_size++] = b;
+        if (m_data.size() - m_size < count)
+            grow(count);
+        std::memcpy(m_data.data() + m_size, bytes, count);
+        m_size += count;
     }
 
     void fill(std::uint8_t b, std::size_t count)
@@ -341,11 +356,11 @@ class ComparedOutput {
 public:
     explicit ComparedOutput(std::span<const std::uint8_t> expected) : m_expected(expected) {}
 
-    void put(std::uint8_t b)
+    void append(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_pos == m_expected.size() || m_expected[m_pos] != b)
+        if (m_expected.size() - m_pos < count || std::memcmp(m_expected.data() + m_pos, bytes, count) != 0)
             throw Mismatch{};
-        ++m_pos;
+        m_pos += count;
     }
 
     void fill(std::uint8_t b, std::size_t count)
@@ -371,27 +386,43 @@ class RleDecoder {
 public:
     explicit RleDecoder(Output& out) : m_out(out) {}
 
+    // Bytes up to the one that needs a count go out in one piece. The state
+    // is worked on in locals, which a store to a byte cannot alias.
     void feed(std::span<const std::uint8_t> data)
     {
-        for (const std::uint8_t b : data) {
-            if (m_wantCount) {
+        const std::uint8_t* at = data.data();
+        const std::uint8_t* const end = at + data.size();
+        std::uint8_t previous = m_previous;
+        unsigned run = m_run;
+        bool wantCount = m_wantCount;
+        while (at < end) {
+            if (wantCount) {
+                const std::uint8_t count = *at++;
                 // The clients take 2 to 4 as runs of five with nothing more.
-                if (b < 2)
+                if (count < 2)
                     fail("an RLE count is below 2");
-                if (b > 5)
-                    m_out.fill(m_previous, b - 5u);
-                m_run = 0;
-                m_wantCount = false;
+                if (count > 5)
+                    m_out.fill(previous, count - 5u);
+                run = 0;
+                wantCount = false;
                 continue;
             }
-            m_out.put(b);
-            if (b != m_previous) {
-                m_previous = b;
-                m_run = 1;
-            } else if (++m_run == 5) {
-                m_wantCount = true;
+            const std::uint8_t* const begin = at;
+            while (at < end) {
+                const std::uint8_t b = *at++;
+                if (b != previous) {
+                    previous = b;
+                    run = 1;
+                } else if (++run == 5) {
+                    wantCount = true;
+                    break;
+                }
             }
+            m_out.append(begin, static_cast<std::size_t>(at - begin));
         }
+        m_previous = previous;
+        m_run = run;
+        m_wantCount = wantCount;
     }
 
     void finish()
@@ -408,34 +439,35 @@ private:
 };
 
 // Gathers each block's header and bytes from the MTF stream and undoes its
-// sort. left is the count of stream bytes not yet fed.
+// sort. left is the count of stream bytes not yet filled in.
 template <class Output>
 class BlockDecoder {
 public:
     BlockDecoder(RleDecoder<Output>& rle, std::uint64_t left) : m_rle(rle), m_left(left) {}
 
-    void feed(std::span<const std::uint8_t> data)
+    // Where the next stream bytes go: the rest of the header or of the block.
+    // The stages before decode straight into it.
+    std::span<std::uint8_t> space()
     {
-        while (!data.empty()) {
-            if (m_headFill < m_head.size()) {
-                const std::size_t part = std::min(data.size(), m_head.size() - m_headFill);
-                std::copy_n(data.begin(), part, m_head.begin() + static_cast<std::ptrdiff_t>(m_headFill));
-                m_headFill += part;
-                m_left -= part;
-                data = data.subspan(part);
-                if (m_headFill == m_head.size())
-                    startBlock();
-                continue;
-            }
-            const std::size_t part = std::min(data.size(), m_block.size() - m_fill);
-            std::copy_n(data.begin(), part, m_block.begin() + static_cast<std::ptrdiff_t>(m_fill));
-            m_fill += part;
-            m_left -= part;
-            data = data.subspan(part);
-            if (m_fill == m_block.size()) {
-                unsort();
-                m_headFill = 0;
-            }
+        if (m_headFill < m_head.size())
+            return std::span(m_head).subspan(m_headFill);
+        return std::span(m_block).subspan(m_fill);
+    }
+
+    // count bytes of space() are filled.
+    void filled(std::size_t count)
+    {
+        m_left -= count;
+        if (m_headFill < m_head.size()) {
+            m_headFill += count;
+            if (m_headFill == m_head.size())
+                startBlock();
+            return;
+        }
+        m_fill += count;
+        if (m_fill == m_block.size()) {
+            unsort();
+            m_headFill = 0;
         }
     }
 
@@ -471,22 +503,78 @@ private:
 
     void unsort()
     {
+        // Pointers in locals: a store to a byte could otherwise alias the
+        // vectors and force their reload on every step.
         const std::size_t size = m_block.size();
-        const auto symbol = [&](std::size_t i) -> std::size_t { return i == m_last ? 256 : m_block[i]; };
-        std::array<std::uint32_t, 258> start{};
-        for (std::size_t i = 0; i < size; ++i)
-            ++start[symbol(i) + 1];
-        for (std::size_t s = 1; s < start.size(); ++s)
-            start[s] += start[s - 1];
+        const std::uint8_t* block = m_block.data();
         m_next.resize(size);
-        for (std::size_t i = 0; i < size; ++i)
-            m_next[start[symbol(i)]++] = static_cast<std::uint32_t>(i);
+        m_back.resize(size);
+        std::uint32_t* next = m_next.data();
+        std::uint32_t* back = m_back.data();
+        const std::size_t last = m_last;
+        // The byte at last counts as a 257th symbol, after 255.
+        const auto symbol = [&](std::size_t i) -> std::size_t { return i == last ? 256 : block[i]; };
 
-        m_plain.resize(size - 1);
-        std::size_t at = m_first;
-        for (std::uint8_t& out : m_plain) {
-            out = m_block[at];
-            at = m_next[at];
+        // The two halves of the block are counted and placed side by side:
+        // a run of one byte makes each count wait on the one before, and two
+        // such chains run in the time of one.
+        const std::size_t half = size / 2;
+        std::array<std::uint32_t, 257> low{};
+        std::array<std::uint32_t, 257> high{};
+        for (std::size_t i = 0; i < half; ++i) {
+            ++low[symbol(i)];
+            ++high[symbol(half + i)];
+        }
+        if (size % 2 != 0)
+            ++high[symbol(size - 1)];
+        std::uint32_t sum = 0;
+        for (std::size_t s = 0; s < low.size(); ++s) {
+            const std::uint32_t inLow = low[s];
+            const std::uint32_t total = inLow + high[s];
+            low[s] = sum;
+            high[s] = sum + inLow;
+            sum += total;
+        }
+        // next is the walk's step, back its inverse.
+        const auto place = [&](std::size_t i, std::array<std::uint32_t, 257>& start) {
+            const std::uint32_t to = start[symbol(i)]++;
+            next[to] = static_cast<std::uint32_t>(i);
+            back[i] = to;
+        };
+        for (std::size_t i = 0; i < half; ++i) {
+            place(i, low);
+            place(half + i, high);
+        }
+        if (size % 2 != 0)
+            place(size - 1, high);
+
+        // The walk from first is one chain of loads, each waiting on the
+        // last. In a block the encoder wrote it ends at index n (the position
+        // that holds nothing sorts last), so its second half can be walked
+        // back from there at the same time. Where the halves do not meet, the
+        // second half is walked forward again.
+        const std::size_t n = size - 1;
+        m_plain.resize(n);
+        std::uint8_t* out = m_plain.data();
+        const std::size_t walked = n / 2;
+        const std::size_t middle = n - walked;
+        std::size_t ahead = m_first;
+        std::size_t behind = n;
+        for (std::size_t k = 0; k < walked; ++k) {
+            out[k] = block[ahead];
+            ahead = next[ahead];
+            out[n - 1 - k] = block[behind];
+            behind = back[behind];
+        }
+        if (middle > walked) {
+            out[walked] = block[ahead];
+            ahead = next[ahead];
+        }
+        if (walked > 0 && back[ahead] != behind) {
+            for (std::size_t k = middle; k < n; ++k) {
+                out[k] = block[ahead];
+                ahead = next[ahead];
+            }
         }
         m_rle.feed(m_plain);
     }
@@ -500,11 +588,12 @@ private:
     std::size_t m_first = 0;
     std::size_t m_last = 0;
     std::vector<std::uint32_t> m_next;
+    std::vector<std::uint32_t> m_back;
     std::vector<std::uint8_t> m_plain;
 };
 
-// The body after the name: the stages run side by side over chunks, so that
-// no stage's whole output is ever held.
+// The body after the name: the stages run side by side, a block at a time,
+// so that no stage's whole output is ever held.
 template <class Output>
 void decodeBody(ByteReader& in, Output& out)
 {
@@ -515,13 +604,12 @@ void decodeBody(ByteReader& in, Output& out)
     MoveToFrontDecoder mtf;
     RleDecoder<Output> rle(out);
     BlockDecoder<Output> blocks(rle, huffman.left());
-    std::array<std::uint8_t, 65536> chunk; // filled before each use
     while (huffman.left() > 0) {
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), chunk.size()));
-        huffman.decode(chunk.data(), count);
-        const auto part = std::span(chunk).first(count);
-        mtf.apply(part);
-        blocks.feed(part);
+        const std::span<std::uint8_t> space = blocks.space();
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), space.size()));
+        huffman.decode(space.data(), count);
+        mtf.apply(space.first(count));
+        blocks.filled(count);
     }
     blocks.finish();
     rle.finish();

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <numeric>
+#include <span>
 #include <stdexcept>
 
 namespace uz {
@@ -24,27 +26,36 @@ using detail::kMaxBlock;
 template <class Sink>
 void forEachRun(std::span<const std::uint8_t> data, Sink&& sink)
 {
-    std::size_t i = 0;
-    while (i < data.size()) {
-        const std::uint8_t b = data[i];
-        std::size_t end = i + 1;
-        while (end < data.size() && data[end] == b)
-            ++end;
-        for (std::size_t left = end - i; left > 0;) {
-            const std::size_t piece = std::min<std::size_t>(left, 255);
-            sink(b, static_cast<unsigned>(piece));
-            left -= piece;
-        }
-        i = end;
+    const std::uint8_t* at = data.data();
+    const std::uint8_t* const end = at + data.size();
+    while (at < end) {
+        const std::uint8_t b = *at;
+        const std::uint8_t* stop = at + 1;
+        while (stop < end && *stop == b)
+            ++stop;
+        auto left = static_cast<std::size_t>(stop - at);
+        for (; left > 255; left -= 255)
+            sink(b, 255u);
+        sink(b, static_cast<unsigned>(left));
+        at = stop;
     }
 }
 
-void appendRun(std::vector<std::uint8_t>& out, std::uint8_t b, unsigned count)
+// The most bytes RLE makes of size bytes: a run of five becomes six.
+std::size_t rleBound(std::size_t size)
 {
-    for (unsigned i = std::min(count, 5u); i > 0; --i)
-        out.push_back(b);
-    if (count >= 5)
-        out.push_back(static_cast<std::uint8_t>(count));
+    return size + size / 5;
+}
+
+// A run's bytes (at most six) at out, which has room for six; returns their
+// end. Writing five bytes whatever the count spares a loop.
+std::uint8_t* putRun(std::uint8_t* out, std::uint8_t b, unsigned count)
+{
+    std::memset(out, b, 5);
+    if (count < 5)
+        return out + count;
+    out[5] = static_cast<std::uint8_t>(count);
+    return out + 6;
 }
 
 // Sorts blocks through the suffix array of the inverted bytes: that order,
@@ -88,34 +99,65 @@ private:
     std::vector<saidx_t> m_suffixes;
 };
 
-class MoveToFront {
+// The move-to-front list as 32 words of eight entries, entry i in bits
+// 8 * (i % 8) of word i / 8. Most indices after a BWT are small, and a word at
+// a time finds and shifts them faster than a byte loop or a call to memchr
+// and memmove each time. The first word lives in a local while a span is
+// worked on: each byte's search waits on the last one's move, and a store to
+// a byte could otherwise alias the list and force a reload.
+class MoveToFrontList {
 public:
-    MoveToFront() { std::iota(m_list.begin(), m_list.end(), std::uint8_t{0}); }
-
-    // After a BWT most indices are small: those shift while searching, the
-    // others take the library's search and move.
-    void apply(std::span<std::uint8_t> data)
+    MoveToFrontList()
     {
-        constexpr std::size_t kNear = 8;
+        for (unsigned i = 0; i < 256; ++i)
+            m_words[i / 8] |= std::uint64_t{i} << (8 * (i % 8));
+    }
+
+    // Each byte becomes its index, and moves to the front.
+    void encode(std::span<std::uint8_t> data)
+    {
+        std::uint64_t front = m_words[0];
         for (std::uint8_t& b : data) {
-            std::size_t index = 0;
-            while (index < kNear && m_list[index] != b)
-                ++index;
-            if (index == kNear) {
-                const auto* at = static_cast<const std::uint8_t*>(std::memchr(m_list.data(), b, m_list.size()));
-                index = static_cast<std::size_t>(at - m_list.data());
-                std::memmove(m_list.data() + 1, m_list.data(), index);
-            } else {
-                for (std::size_t i = index; i > 0; --i)
-                    m_list[i] = m_list[i - 1];
+            const std::uint64_t pattern = kOnes * b;
+            if (const std::uint64_t zero = zeroBytes(front ^ pattern)) {
+                front = shifted(front, zero, b);
+                b = static_cast<std::uint8_t>(std::countr_zero(zero) / 8);
+                continue;
             }
-            m_list[0] = b;
-            b = static_cast<std::uint8_t>(index);
+            std::uint64_t carry = front >> 56;
+            front = (front << 8) | b;
+            // Every value is in the list once, so some word holds it.
+            for (unsigned w = 1;; ++w) {
+                const std::uint64_t word = m_words[w];
+                if (const std::uint64_t zero = zeroBytes(word ^ pattern)) {
+                    m_words[w] = shifted(word, zero, carry);
+                    b = static_cast<std::uint8_t>(8 * w + static_cast<unsigned>(std::countr_zero(zero)) / 8);
+                    break;
+                }
+                m_words[w] = (word << 8) | carry;
+                carry = word >> 56;
+            }
         }
+        m_words[0] = front;
     }
 
 private:
-    std::array<std::uint8_t, 256> m_list{};
+    static constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    static constexpr std::uint64_t kHighs = 0x8080808080808080u;
+
+    // The top bit of each zero byte of x, and perhaps of bytes above the first
+    // one: a borrow only runs upwards, so the lowest flag is exact.
+    static std::uint64_t zeroBytes(std::uint64_t x) { return (x - kOnes) & ~x & kHighs; }
+
+    // The word with the entries up to the lowest flagged one moved up one
+    // (that entry dropping out) and carry in entry 0; the entries above stay.
+    static std::uint64_t shifted(std::uint64_t word, std::uint64_t flags, std::uint64_t carry)
+    {
+        const std::uint64_t moved = flags ^ (flags - 1);
+        return (((word << 8) | carry) & moved) | (word & ~moved);
+    }
+
+    std::array<std::uint64_t, 32> m_words{};
 };
 
 // A leaf's path from the root, in the order the bits are written, in pieces
@@ -132,20 +174,22 @@ struct Code {
     }
 };
 
+// Writes at out, which has room for the whole stream and eight bytes more:
+// each put stores eight bytes at once and moves on by the whole ones, so the
+// bits not yet a whole byte are always at out already.
 class BitWriter {
 public:
-    explicit BitWriter(std::vector<std::uint8_t>& out) : m_out(out) {}
+    explicit BitWriter(std::uint8_t* out) : m_out(out) {}
 
     // count is at most Code::kPiece; bits holds nothing above it.
     void put(std::uint64_t bits, unsigned count)
     {
         m_pending |= bits << m_used;
         m_used += count;
-        while (m_used >= 8) {
-            m_out.push_back(static_cast<std::uint8_t>(m_pending));
-            m_pending >>= 8;
-            m_used -= 8;
-        }
+        storeWord(m_out, m_pending);
+        m_out += m_used / 8;
+        m_pending >>= m_used & ~7u;
+        m_used &= 7u;
     }
 
     void put(const Code& code)
@@ -157,16 +201,21 @@ public:
             put(code.pieces[whole], rest);
     }
 
-    void finish()
-    {
-        if (m_used > 0)
-            m_out.push_back(static_cast<std::uint8_t>(m_pending));
-        m_pending = 0;
-        m_used = 0;
-    }
+    // The end of the stream, padded to a whole byte.
+    std::uint8_t* finish() const { return m_out + (m_used > 0 ? 1 : 0); }
 
 private:
-    std::vector<std::uint8_t>& m_out;
+    static void storeWord(std::uint8_t* at, std::uint64_t word)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(at, &word, 8);
+        } else {
+            for (unsigned k = 0; k < 8; ++k)
+                at[k] = static_cast<std::uint8_t>(word >> (8 * k));
+        }
+    }
+
+    std::uint8_t* m_out;
     std::uint64_t m_pending = 0;
     unsigned m_used = 0;
 };
@@ -278,8 +327,10 @@ void appendHeader(std::vector<std::uint8_t>& out, std::string_view name)
 
 std::vector<std::uint8_t> rleEncode(std::span<const std::uint8_t> data)
 {
-    std::vector<std::uint8_t> out;
-    forEachRun(data, [&](std::uint8_t b, unsigned count) { appendRun(out, b, count); });
+    std::vector<std::uint8_t> out(rleBound(data.size()) + 6);
+    std::uint8_t* end = out.data();
+    forEachRun(data, [&](std::uint8_t b, unsigned count) { end = putRun(end, b, count); });
+    out.resize(static_cast<std::size_t>(end - out.data()));
     return out;
 }
 
@@ -294,29 +345,48 @@ std::vector<std::uint8_t> bwtEncode(std::span<const std::uint8_t> rle)
 
 void mtfEncode(std::span<std::uint8_t> data)
 {
-    MoveToFront().apply(data);
+    MoveToFrontList().encode(data);
 }
 
 void huffmanEncode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out)
 {
     if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("the file is too large for a .uz");
+    // Four tables, so that a run of one value does not wait on its own count.
+    std::array<std::array<std::uint32_t, 256>, 4> partCounts{};
+    std::size_t i = 0;
+    for (; i + 4 <= data.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k)
+            ++partCounts[k][data[i + k]];
+    }
+    for (; i < data.size(); ++i)
+        ++partCounts[0][data[i]];
     std::array<std::uint64_t, 256> counts{};
-    for (const std::uint8_t b : data)
-        ++counts[b];
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] = std::uint64_t{partCounts[0][b]} + partCounts[1][b] + partCounts[2][b] + partCounts[3][b];
+
     const HuffmanTree tree(counts);
     std::uint64_t bitCount = 0;
     const std::array<Code, 256> codes = tree.codes(bitCount);
     for (std::size_t b = 0; b < 256; ++b)
         bitCount += counts[b] * codes[b].length;
-    out.reserve(out.size() + 4 + static_cast<std::size_t>((bitCount + 7) / 8));
+    const auto bytes = static_cast<std::size_t>((bitCount + 7) / 8);
 
-    bits::appendInt(out, static_cast<std::int32_t>(data.size()));
-    BitWriter writer(out);
+    const std::size_t at = out.size();
+    out.resize(at + 4 + bytes + 8);
+    bits::storeInt(out.data() + at, static_cast<std::int32_t>(data.size()));
+    BitWriter writer(out.data() + at + 4);
     tree.writeTable(writer);
-    for (const std::uint8_t b : data)
-        writer.put(codes[b]);
-    writer.finish();
+    for (const std::uint8_t b : data) {
+        const Code& code = codes[b];
+        if (code.length <= Code::kPiece)
+            writer.put(code.pieces[0], code.length);
+        else
+            writer.put(code);
+    }
+    if (writer.finish() != out.data() + at + 4 + bytes)
+        throw std::logic_error("the Huffman stream's length differs from its count");
+    out.resize(at + 4 + bytes);
 }
 
 } // namespace detail
@@ -333,33 +403,31 @@ std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::u
     std::vector<std::uint8_t> stream;
     stream.reserve(data.size() + data.size() / 64 + 64);
     BlockSorter sorter;
-    MoveToFront mtf;
-    std::vector<std::uint8_t> block;
-    block.reserve(std::min(kMaxBlock, data.size()) + 6);
-    const auto sortBlock = [&] {
+    MoveToFrontList mtf;
+    // A run may pass the block's end by five bytes, and putRun writes six.
+    std::vector<std::uint8_t> block(std::min(kMaxBlock, rleBound(data.size())) + 6);
+    std::uint8_t* const blockStart = block.data();
+    std::uint8_t* fill = blockStart;
+    const auto sortBlock = [&](std::size_t size) {
         const std::size_t at = stream.size();
         // Grows by a quarter, not double, should RLE have made the data longer.
-        if (at + block.size() + 13 > stream.capacity())
-            stream.reserve(std::max(at + block.size() + 13, stream.capacity() + stream.capacity() / 4));
-        sorter.append(block, stream);
-        mtf.apply(std::span(stream).subspan(at));
-        block.clear();
+        if (at + size + 13 > stream.capacity())
+            stream.reserve(std::max(at + size + 13, stream.capacity() + stream.capacity() / 4));
+        sorter.append(std::span(blockStart, size), stream);
+        mtf.encode(std::span(stream).subspan(at));
     };
     forEachRun(data, [&](std::uint8_t b, unsigned count) {
-        appendRun(block, b, count);
-        if (block.size() < kMaxBlock)
+        fill = putRun(fill, b, count);
+        const auto size = static_cast<std::size_t>(fill - blockStart);
+        if (size < kMaxBlock)
             return;
-        // A run may pass the block's end (by five bytes at most); its rest
-        // opens the next block.
-        std::array<std::uint8_t, 6> rest{};
-        const std::size_t over = block.size() - kMaxBlock;
-        std::copy(block.end() - static_cast<std::ptrdiff_t>(over), block.end(), rest.begin());
-        block.resize(kMaxBlock);
-        sortBlock();
-        block.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(over));
+        sortBlock(kMaxBlock);
+        // The run's rest opens the next block.
+        std::memcpy(blockStart, blockStart + kMaxBlock, size - kMaxBlock);
+        fill = blockStart + (size - kMaxBlock);
     });
-    if (!block.empty())
-        sortBlock();
+    if (fill != blockStart)
+        sortBlock(static_cast<std::size_t>(fill - blockStart));
 
     detail::huffmanEncode(stream, out);
     return out;

@@ -1,5 +1,6 @@
 #include "platform/atomicfile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -53,25 +54,35 @@ bool writeAll(int fd, std::string_view data)
     return true;
 }
 
-bool readAll(int fd, std::string& content, std::size_t maxBytes)
+// Reads straight into content, which starts at the size the file claims (it
+// may still grow or shrink; a sparse giant is not taken at its word): a large
+// file then costs no copy.
+bool readAll(int fd, std::string& content, std::size_t maxBytes, std::size_t expected = 0)
 {
+    constexpr std::size_t kMostAtFirst = std::size_t{256} << 20;
     content.clear();
-    char buffer[16384];
+    // One byte more than expected, so that the end shows without a regrowth.
+    content.resize(std::max<std::size_t>(std::min({expected, maxBytes, kMostAtFirst}) + 1, 16384));
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (size == content.size())
+            content.resize(size + std::max<std::size_t>(size / 2, 16384));
+        const ssize_t n = ::read(fd, content.data() + size, content.size() - size);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             content.clear();
             return false;
         }
-        if (n == 0)
+        if (n == 0) {
+            content.resize(size);
             return true;
-        if (static_cast<std::size_t>(n) > maxBytes - content.size()) {
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - size) {
             content.clear();
             return false;
         }
-        content.append(buffer, static_cast<std::size_t>(n));
+        size += static_cast<std::size_t>(n);
     }
 }
 
@@ -246,7 +257,8 @@ ReadResult readWholeFile(const std::string& path, std::string& content, std::siz
         return ReadResult::Failed;
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
         return ReadResult::Failed;
-    return readAll(fd.get(), content, maxBytes) ? ReadResult::Ok : ReadResult::Failed;
+    return readAll(fd.get(), content, maxBytes, static_cast<std::size_t>(st.st_size)) ? ReadResult::Ok
+                                                                                     : ReadResult::Failed;
 }
 
 bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
