@@ -18,19 +18,27 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # libz-mingw-w64-dev ships both libz.a and the import library of zlib1.dll.
 set(ZLIB_USE_STATIC_LIBS ON)
 
-# The codec's suffix sort, libdivsufsort, built for Windows once into a cache
-# by scripts/windows-divsufsort. Its folder follows the version and the
-# configure line, so it is asked for at every configure;
-# -DMOSSVANE_WINDOWS_DIVSUFSORT=<prefix> names another.
+# mossvane_windows_cache(<var> <script> <stamp> <what> <how long>): sets var
+# to the folder that scripts/<script> builds a library for Windows into, once,
+# in a cache. The folder follows the version and the configure line, so it is
+# asked for at every configure; a folder already in var is taken as it is.
+function(mossvane_windows_cache var script stamp what how_long)
+  set(prefix ${${var}})
+  if(NOT prefix)
+    execute_process(COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/${script} --prefix
+                    OUTPUT_VARIABLE prefix OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+  if(NOT EXISTS ${prefix}/${stamp})
+    message(FATAL_ERROR "${what} is not in ${prefix}; scripts/deps --windows builds it (once, ${how_long})")
+  endif()
+  set(${var} ${prefix} PARENT_SCOPE)
+endfunction()
+
+# The codec's suffix sort, libdivsufsort, from scripts/windows-divsufsort;
+# -DMOSSVANE_WINDOWS_DIVSUFSORT=<prefix> names another build of it.
 set(windows_divsufsort ${MOSSVANE_WINDOWS_DIVSUFSORT})
-if(NOT windows_divsufsort)
-  execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-divsufsort --prefix
-                  OUTPUT_VARIABLE windows_divsufsort OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-if(NOT EXISTS ${windows_divsufsort}/mossvane-divsufsort.stamp)
-  message(FATAL_ERROR "libdivsufsort for Windows is not in ${windows_divsufsort}; "
-                      "scripts/deps --windows builds it (once, in seconds)")
-endif()
+mossvane_windows_cache(windows_divsufsort windows-divsufsort mossvane-divsufsort.stamp "libdivsufsort for Windows"
+                       "in seconds")
 list(APPEND CMAKE_FIND_ROOT_PATH ${windows_divsufsort})
 
 # A build folder that found another build of it forgets what it found there.

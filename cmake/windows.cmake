@@ -3,17 +3,10 @@
 # Qt's own host tools (moc, uic, rcc) come from the installed Linux Qt.
 include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake)
 
-# The cache's folder follows the Qt version and the configure line, so it is
-# asked for at every configure; -DMOSSVANE_WINDOWS_QT=<prefix> names another.
+# The static Qt from scripts/windows-qt; -DMOSSVANE_WINDOWS_QT=<prefix> names
+# another.
 set(windows_qt ${MOSSVANE_WINDOWS_QT})
-if(NOT windows_qt)
-  execute_process(COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows-qt --prefix
-                  OUTPUT_VARIABLE windows_qt OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-endif()
-if(NOT EXISTS ${windows_qt}/mossvane-qt.stamp)
-  message(FATAL_ERROR "The static Qt for Windows is not in ${windows_qt}; "
-                      "scripts/deps --windows builds it (once, for some minutes)")
-endif()
+mossvane_windows_cache(windows_qt windows-qt mossvane-qt.stamp "The static Qt for Windows" "for some minutes")
 
 list(APPEND CMAKE_FIND_ROOT_PATH ${windows_qt})
 list(APPEND CMAKE_PREFIX_PATH ${windows_qt})
