@@ -1,6 +1,7 @@
 #include "uztool/uztool.h"
 
 #include "platform/atomicfile.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
 #include "uz/uz.h"
 
@@ -176,7 +177,7 @@ std::string compressFile(const std::string& path)
 
     const std::string target = path + ".uz";
     if (platform::writeNewFile(target, textOf(packed), true) != platform::WriteResult::Ok)
-        throw FileError("cannot write " + target);
+        throw FileError("cannot write " + target + ": " + platform::lastSystemErrorText());
     std::string written;
     if (platform::readWholeFile(target, written, packed.size()) != platform::ReadResult::Ok
         || written != textOf(packed)) {
@@ -210,7 +211,7 @@ void decompressFile(const std::string& path, const Options& options)
     switch (platform::writeNewFile(target, textOf(package.data), options.force)) {
     case platform::WriteResult::Ok: return;
     case platform::WriteResult::Exists: throw FileError(target + " exists; --force replaces it");
-    case platform::WriteResult::Failed: throw FileError("cannot write " + target);
+    case platform::WriteResult::Failed: throw FileError("cannot write " + target + ": " + platform::lastSystemErrorText());
     }
 }
 

@@ -150,6 +150,27 @@ TEST(UzTool, DecompressWritesTheStoredNameIntoTheUzsFolder)
     EXPECT_EQ(namesIn(temp.path() + "Downloads"), (Names{"DM-\xc3\x89lan.unr", "whatever.uz"}));
 }
 
+// A folder entry holds 255 bytes: the temporary beside a long name must fit
+// too, and two long names that begin alike must not share one.
+TEST(UzTool, NamesOfUpTo255BytesGoBothWays)
+{
+    TempDir temp;
+    const std::string stem(240, 'f');
+    const std::string content = packageLike(9000);
+    temp.file(stem + "1.u", content);
+    temp.file(stem + "2.u", content + "x");
+    const Result packed = runTool(temp.path(), {"compress", stem + "1.u", stem + "2.u"});
+    EXPECT_EQ(packed.status, 0) << packed.err;
+    EXPECT_EQ(readFile(temp.path() + stem + "1.u.uz"), textOf(uz::compress(stem + "1.u", bytesOf(content))));
+
+    const std::string longest(255, 'e');
+    temp.file("Downloads/long.uz", textOf(uz::compress(longest, bytesOf(content))));
+    const Result unpacked = runTool(temp.path(), {"decompress", "Downloads/long.uz"});
+    EXPECT_EQ(unpacked.status, 0) << unpacked.err;
+    EXPECT_EQ(readFile(temp.path() + "Downloads/" + longest), content);
+    EXPECT_EQ(namesIn(temp.path() + "Downloads"), (Names{longest, "long.uz"}));
+}
+
 TEST(UzTool, DecompressLeavesAnExistingFileUnlessForced)
 {
     TempDir temp;

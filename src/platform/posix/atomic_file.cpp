@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/tempname.h"
 
 #include <algorithm>
 #include <atomic>
@@ -112,7 +113,7 @@ void syncFolder(const std::string& folder)
 
 struct Place {
     std::string folder;
-    std::string tempPrefix; // "<folder>/.<name>.tmp"
+    std::string tempPrefix; // "<folder>/.<name>.tmp", the name as temporaryBase gives it
     std::string tempStem;   // ".<name>.tmp"
 };
 
@@ -121,7 +122,7 @@ Place placeOf(const std::string& target)
     const std::size_t slash = target.rfind('/');
     Place place;
     place.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-    place.tempStem = "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+    place.tempStem = "." + temporaryBase(slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
     place.tempPrefix = place.folder + "/" + place.tempStem;
     return place;
 }
@@ -356,7 +357,10 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
         return WriteResult::Failed;
     Fd fd(raw);
     const auto discard = [&](WriteResult result) {
+        // The caller may ask the system why the write failed.
+        const int reason = errno;
         ::unlink(temp.c_str());
+        errno = reason;
         return result;
     };
     if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.close())

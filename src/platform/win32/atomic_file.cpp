@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/tempname.h"
 
 #include "platform/filesystem.h"
 
@@ -278,7 +279,7 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     while (cut > 0 && !isSeparator(path[cut - 1]))
         --cut;
     std::string temp;
-    Handle file(openTemporary(path.substr(0, cut), path.substr(cut), temp));
+    Handle file(openTemporary(path.substr(0, cut), temporaryBase(path.substr(cut)), temp));
     if (!file.valid())
         return WriteResult::Failed;
     bool ok = writeAll(file.get(), content) && FlushFileBuffers(file.get()) != 0;
@@ -291,6 +292,8 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     }
     const DWORD error = GetLastError();
     DeleteFileA(temp.c_str());
+    // The caller may ask the system why the write failed.
+    SetLastError(error);
     return ok && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? WriteResult::Exists
                                                                                : WriteResult::Failed;
 }
