@@ -46,6 +46,7 @@ public:
         bool progress = false;    // err is a terminal
         int columns = 80;         // its width
         bool null = false;        // records end in NUL
+        bool escapeRecords = false; // out is a terminal: names in records escaped too
         bool throughWine = false; // the tool is a Windows program run by wine
     };
 

@@ -331,6 +331,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         setup.columns = columns > 0 ? columns : kDefaultColumns;
     }
     setup.null = options.null;
+    setup.escapeRecords = !options.null && platform::isTerminal(platform::ConsoleStream::Output);
     setup.throughWine = platform::runsThroughWine(tool->path);
     ConsoleView view(setup, out, err);
 

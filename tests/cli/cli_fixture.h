@@ -63,9 +63,10 @@ struct Streams {
     // stderr a terminal of that width (a pseudo-terminal whose other side the
     // process object reads); nullopt: a file.
     std::optional<unsigned short> columns;
-    // stdout: a file; a file that is always full (/dev/full); closed; or a
-    // pipe whose reader has gone before the program writes.
-    enum class Out { File, Full, Closed, GonePipe } out = Out::File;
+    // stdout: a file; a file that is always full (/dev/full); closed; a
+    // pipe whose reader has gone before the program writes; or stderr's
+    // terminal (with columns).
+    enum class Out { File, Full, Closed, GonePipe, Terminal } out = Out::File;
     // stdin a pipe that the test writes with input() and ends with endInput();
     // otherwise /dev/null.
     bool inputPipe = false;
@@ -132,6 +133,7 @@ public:
             posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/full", O_WRONLY, 0);
             break;
         case Streams::Out::Closed: posix_spawn_file_actions_addclose(&actions, STDOUT_FILENO); break;
+        case Streams::Out::Terminal: break; // below, with stderr
         case Streams::Out::GonePipe:
             // The reader goes before the program starts: its first write fails.
             if (::pipe2(output, O_CLOEXEC) == 0) {
@@ -150,6 +152,8 @@ public:
             size.ws_col = *streams.columns;
             if (::openpty(&m_terminal, &terminal, nullptr, nullptr, &size) == 0) {
                 posix_spawn_file_actions_adddup2(&actions, terminal, STDERR_FILENO);
+                if (streams.out == Streams::Out::Terminal)
+                    posix_spawn_file_actions_adddup2(&actions, terminal, STDOUT_FILENO);
                 ::fcntl(m_terminal, F_SETFD, FD_CLOEXEC);
                 ::fcntl(terminal, F_SETFD, FD_CLOEXEC);
             }

@@ -119,15 +119,20 @@ TEST_F(CliTest, ATerminalWithoutAWidthGetsEightyColumnsAndNamesCannotCommandIt)
 {
     // ESC recolours a terminal, a tab or line break would split the line.
     const std::string odd = package("Odd/e\x1b[31m\tx\n.unr", "sleep=50 exit=2");
-    auto process = start({"--game", m_game, odd}, cliPath(), terminal(0));
+    // Both streams on the terminal: the result line is escaped there too.
+    Streams streams = terminal(0);
+    streams.out = Streams::Out::Terminal;
+    auto process = start({"--game", m_game, odd}, cliPath(), streams);
     EXPECT_EQ(process->wait(), 1);
     const std::string err = process->err();
 
     const std::string escaped = m_temp.path() + "Odd/e\\x1b[31m\\tx\\n.unr";
     EXPECT_TRUE(contains(err, "0% [....................] 1 running: e\\x1b[31m\\tx\\n.unr\r")) << err;
     EXPECT_TRUE(contains(err, "mossvane-cli: " + escaped + ": exit code 2")) << err;
+    EXPECT_TRUE(contains(err, escaped + "\t")) << err;
     EXPECT_FALSE(contains(err, "\x1b[31m")) << err;
-    EXPECT_FALSE(contains(err, "\t")) << err;
+    // The tabs between the result line's four cells, and no other.
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\t'), 3) << err;
 }
 
 struct StatusCase {
