@@ -183,7 +183,8 @@ void ConsoleView::printRecord(const std::string& caption, const std::string& bef
     if (m_outFailed)
         return;
     // Raw for scripts; on a terminal a name must not command it.
-    m_out << (m_setup.escapeRecords ? escapeControls(caption) : caption) << '\t' << before << '\t' << after << '\t' << ratio << (m_setup.null ? '\0' : '\n') << std::flush;
+    m_out << (m_setup.escapeRecords ? escapeControls(caption) : caption) << '\t' << before << '\t' << after << '\t'
+          << ratio << (m_setup.null ? '\0' : '\n') << std::flush;
     checkWrite(m_out);
 }
 

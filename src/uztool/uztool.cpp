@@ -211,7 +211,8 @@ void decompressFile(const std::string& path, const Options& options)
     switch (platform::writeNewFile(target, textOf(package.data), options.force)) {
     case platform::WriteResult::Ok: return;
     case platform::WriteResult::Exists: throw FileError(target + " exists; --force replaces it");
-    case platform::WriteResult::Failed: throw FileError("cannot write " + target + ": " + platform::lastSystemErrorText());
+    case platform::WriteResult::Failed:
+        throw FileError("cannot write " + target + ": " + platform::lastSystemErrorText());
     }
 }
 
