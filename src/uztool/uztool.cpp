@@ -227,13 +227,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         err << "mossvane-uz: " << error.what() << '\n' << usageText() << std::flush;
         return kStatusUsage;
     }
-    if (options.help) {
-        out << usageText() << std::flush;
-        return kStatusDone;
-    }
-    if (options.version) {
-        out << "mossvane-uz " << MOSSVANE_VERSION << '\n' << std::flush;
-        return kStatusDone;
+    if (options.help || options.version) {
+        out << (options.help ? usageText() : std::string("mossvane-uz ") + MOSSVANE_VERSION + "\n") << std::flush;
+        if (out)
+            return kStatusDone;
+        err << "mossvane-uz: cannot write the output: " << platform::lastSystemErrorText() << '\n' << std::flush;
+        return kStatusFailed;
     }
 
     int status = kStatusDone;

@@ -30,12 +30,15 @@ struct Result {
 };
 
 // Runs the program in dir with the arguments; its output goes to files in
-// a folder of its own, so that dir holds only what the program wrote.
-Result runTool(const std::string& dir, const std::vector<std::string>& args)
+// a folder of its own (stdout to outFile when given), so that dir holds only
+// what the program wrote.
+Result runTool(const std::string& dir, const std::vector<std::string>& args, const std::string& outFile = {})
 {
     static const TempDir outputs;
     static int runs = 0;
-    const std::string out = outputs.path() + std::to_string(++runs) + ".out";
+    ++runs;
+    // A given output (such as /dev/full) is not read back.
+    const std::string out = outFile.empty() ? outputs.path() + std::to_string(runs) + ".out" : outFile;
     const std::string err = outputs.path() + std::to_string(runs) + ".err";
     std::vector<std::string> strings{MOSSVANE_UZ_PATH};
     strings.insert(strings.end(), args.begin(), args.end());
@@ -58,7 +61,7 @@ Result runTool(const std::string& dir, const std::vector<std::string>& args)
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    result.out = readFile(out);
+    result.out = outFile.empty() ? readFile(out) : std::string();
     result.err = readFile(err);
     return result;
 }
@@ -225,6 +228,11 @@ TEST(UzTool, HelpVersionAndUsage)
     const Result help = runTool(temp.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: mossvane-uz compress FILE...\n")) << help.out;
+    for (const char* asked : {"--help", "--version"}) {
+        const Result full = runTool(temp.path(), {asked}, "/dev/full");
+        EXPECT_EQ(full.status, 1) << asked;
+        EXPECT_TRUE(full.err.starts_with("mossvane-uz: cannot write the output: ")) << full.err;
+    }
 
     struct Wrong {
         std::vector<std::string> args;
