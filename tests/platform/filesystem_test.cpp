@@ -133,9 +133,17 @@ TEST(EnumerateDirectory, FolderWithALongPathIsListedAndItsFilesRead)
     EXPECT_TRUE(platform::isDirectory(dir));
     EXPECT_TRUE(platform::isFile(testsupport::nativePath(file)));
     EXPECT_EQ(platform::fileSizeShared(testsupport::nativePath(file)), 3);
+    EXPECT_EQ(platform::pathKind(testsupport::nativePath(file)), platform::PathKind::File);
+    // A run tells a .uz that its tool wrote by the stamp; a .uz written there
+    // under a temporary name and renamed.
+    EXPECT_TRUE(platform::fileStamp(testsupport::nativePath(file)).has_value());
+    EXPECT_EQ(platform::writeNewFile(testsupport::nativePath(file) + ".uz", "packed", false),
+              platform::WriteResult::Ok);
+    EXPECT_EQ(platform::fileSizeShared(testsupport::nativePath(file) + ".uz"), 6);
     const auto entries = platform::enumerateDirectory(dir);
     ASSERT_TRUE(entries.has_value());
-    EXPECT_EQ(asMap(*entries), (std::map<std::string, bool>{{".", true}, {"..", true}, {"x.unr", false}}));
+    EXPECT_EQ(asMap(*entries),
+              (std::map<std::string, bool>{{".", true}, {"..", true}, {"x.unr", false}, {"x.unr.uz", false}}));
 }
 
 TEST(EnumerateDirectory, MissingFolderOrFileGivesNothing)

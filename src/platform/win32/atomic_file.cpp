@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
 
 namespace platform {
@@ -147,8 +148,8 @@ HANDLE openTemporary(const std::string& prefix, const std::string& base, std::st
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) + "-"
             + std::to_string(GetTickCount() ^ (counter++ * 2654435761u)) + ".tmp";
-        const HANDLE raw
-            = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE raw = CreateFileW(win32::widePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
             return raw;
     }
@@ -287,11 +288,11 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     if (ok) {
         // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-        if (MoveFileExA(temp.c_str(), path.c_str(), flags))
+        if (MoveFileExW(win32::widePath(temp).c_str(), win32::widePath(path).c_str(), flags))
             return WriteResult::Ok;
     }
     const DWORD error = GetLastError();
-    DeleteFileA(temp.c_str());
+    DeleteFileW(win32::widePath(temp).c_str());
     // The caller may ask the system why the write failed.
     SetLastError(error);
     return ok && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? WriteResult::Exists

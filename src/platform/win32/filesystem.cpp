@@ -37,7 +37,7 @@ bool isDirectory(const std::string& path)
 
 PathKind pathKind(const std::string& path)
 {
-    const DWORD a = GetFileAttributesA(path.c_str());
+    const DWORD a = attributesOf(path);
     if (a == INVALID_FILE_ATTRIBUTES)
         return PathKind::Missing;
     return (a & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
@@ -85,7 +85,7 @@ std::optional<FileStamp> fileStamp(const std::string& path)
         return std::nullopt;
     // Attributes only, sharing everything, so that no program that holds the
     // file is disturbed; the backup flag lets a folder be asked too.
-    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+    const HANDLE h = CreateFileW(widePath(path).c_str(), FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE)
