@@ -319,20 +319,21 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
         const std::string output = compressedFileName(path);
         const platform::FileStamp* earlier = row < m_outputBefore.size() && m_outputBefore[row] ? &*m_outputBefore[row]
                                                                                                 : nullptr;
-        const auto written = [&] {
+        // Asked once, and only of a tool that succeeded.
+        const bool written = sender.FExitCode == 0 && [&] {
             const auto now = platform::fileStamp(output);
             return now && (!earlier || *now != *earlier);
-        };
+        }();
         // A check of an output that the tool did not write found nothing of the job's.
-        if (sender.FExitCode == 0 && !written())
+        if (sender.FExitCode == 0 && !written)
             sender.FCheckFailure.reset();
         if (sender.FExitCode != 0 || sender.FCheckFailure) {
             m_jobs.setAfter(row, kErrorCell);
             // A job whose tool never ran leaves an earlier run's output as it was.
             if (sender.toolStarted() && platform::isFile(output))
                 platform::deleteFile(output);
-        } else if (const auto size = platform::isFile(output) && written() ? platform::fileSizeShared(output)
-                                                                           : std::nullopt) {
+        } else if (const auto size = written && platform::isFile(output) ? platform::fileSizeShared(output)
+                                                                         : std::nullopt) {
             m_jobs.setAfter(row, std::to_string(*size));
             const auto before = parseBefore(m_jobs.row(row).before);
             // An empty input has no ratio.
