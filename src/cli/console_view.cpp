@@ -256,11 +256,10 @@ std::string ConsoleView::failureReason(const std::string& path) const
         if (worker->FExitCode == 0)
             return worker->FCheckFailure ? *worker->FCheckFailure : "no output";
         if (worker->FExitCode == -1) {
+            if (worker->FNotStarted)
+                return "not started: " + *worker->FNotStarted;
             if (!m_setup.throughWine)
                 return "cannot start";
-            if (const auto other = jobs::wineWouldWriteElsewhere(jobs::compressedFileName(path)))
-                return "not started: under wine its .uz would overwrite " + *other
-                    + ", whose name differs only in letter case";
             if (platform::winePathPassesUnchanged(path))
                 return "cannot start";
             std::string text = "cannot start: wine cannot hand this name to ucc.exe unchanged";

@@ -21,6 +21,11 @@ std::string compressedFileName(const std::string& fileName)
     return fileName + ".uz";
 }
 
+namespace {
+
+// Wine looks a name up without regard to letter case when no file has it
+// exactly: the tool would then write into the file whose name differs only
+// in case, which belongs to another package. That file, if there is one.
 std::optional<std::string> wineWouldWriteElsewhere(const std::string& output)
 {
     const std::string name = platform::fileNameOf(output);
@@ -30,6 +35,8 @@ std::optional<std::string> wineWouldWriteElsewhere(const std::string& output)
         return found;
     return std::nullopt;
 }
+
+} // namespace
 
 void runInBackground(platform::CommandLine command, std::function<void()> done,
                      std::shared_ptr<CompletionBridge> bridge)
@@ -125,9 +132,13 @@ void TCompressThread::Execute()
 
 void TCompressThread::Compress()
 {
-    if (platform::runsThroughWine(m_tool.path) && wineWouldWriteElsewhere(compressedFileName(FFileName))) {
-        FExitCode = -1; // as if the tool could not start: nothing runs, nothing is touched
-        return;
+    if (platform::runsThroughWine(m_tool.path)) {
+        if (const auto other = wineWouldWriteElsewhere(compressedFileName(FFileName))) {
+            // As if the tool could not start: nothing runs, nothing is touched.
+            FExitCode = -1;
+            FNotStarted = "under wine its .uz would overwrite " + *other + ", whose name differs only in letter case";
+            return;
+        }
     }
     FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName), platform::kHideWindow);
     if (FExitCode != 0 || !m_check)

@@ -22,11 +22,6 @@ platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const s
 // The file that the tool leaves for fileName: its full name with ".uz".
 std::string compressedFileName(const std::string& fileName);
 
-// Wine looks a name up without regard to letter case when no file has it
-// exactly: the tool would then write into the file whose name differs only
-// in case, which belongs to another package. That file, if there is one.
-std::optional<std::string> wineWouldWriteElsewhere(const std::string& output);
-
 // Runs the command on a thread of its own, which nothing ends, and hands done
 // to the window thread through the bridge once it has ended.
 void runInBackground(platform::CommandLine command, std::function<void()> done,
@@ -85,6 +80,9 @@ public:
     // FExitCode is. The completion drops it when the tool did not write the
     // output it looked at.
     std::optional<std::string> FCheckFailure;
+    // Why the tool was not started although it could be (FExitCode -1);
+    // written and read as FExitCode is.
+    std::optional<std::string> FNotStarted;
     // The tool's process, guarded so that a cancel from the window thread
     // either ends the running tool or does nothing.
     platform::GuardedProcess FProcessHandle;
