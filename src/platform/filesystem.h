@@ -87,7 +87,6 @@ struct FileStamp {
 
     bool operator==(const FileStamp&) const = default;
     // The same file, whatever its state.
-    bool sameFile(const FileStamp& other) const { return device == other.device && file == other.file; }
 };
 
 // The stamp of what path names, links followed. nullopt when nothing is
