@@ -86,7 +86,6 @@ struct FileStamp {
     std::int64_t changeTime = 0;
 
     bool operator==(const FileStamp&) const = default;
-    // The same file, whatever its state.
 };
 
 // The stamp of what path names, links followed. nullopt when nothing is
