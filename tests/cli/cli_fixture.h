@@ -4,6 +4,7 @@
 // package files whose content tells the tool what to do, and the program's
 // output, exit status and the tool's start and end marks.
 #include "support/process_table.h"
+#include "support/staged.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
 
@@ -283,7 +284,7 @@ private:
 inline std::string programIn(const std::string& dir)
 {
     const std::string copy = dir + "mossvane-cli";
-    fs::copy_file(MOSSVANE_CLI_PATH, copy);
+    fs::copy_file(testsupport::stagedPath(MOSSVANE_CLI_PATH), copy);
     return copy;
 }
 
@@ -303,7 +304,7 @@ protected:
         m_environment["XDG_CONFIG_HOME"] = m_temp.dir("config");
     }
 
-    static std::string cliPath() { return MOSSVANE_CLI_PATH; }
+    static std::string cliPath() { return testsupport::stagedPath(MOSSVANE_CLI_PATH); }
 
     // A package whose first line holds the stand-in's words.
     std::string package(const std::string& relative, const std::string& words = "") const

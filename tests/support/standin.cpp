@@ -1,5 +1,7 @@
 #include "support/standin.h"
 
+#include "support/staged.h"
+
 #include <filesystem>
 #include <stdexcept>
 
@@ -9,7 +11,7 @@ namespace testsupport {
 
 std::string standinToolPath()
 {
-    return MOSSVANE_STANDIN_PATH;
+    return stagedPath(MOSSVANE_STANDIN_PATH);
 }
 
 std::string standin32ToolPath()
