@@ -281,7 +281,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         options = parseOptions(arguments);
     } catch (const UsageError& error) {
-        err << messageLine(error.what()) << usageText() << std::flush;
+        err << messageLine(error.what()) << "Try 'mossvane-cli --help'.\n" << std::flush;
         return kStatusUsage;
     }
     if (options.help)
@@ -289,7 +289,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (options.version)
         return printText(out, err,
                          std::string("mossvane-cli (") + mossvane::kProgramName + ") version "
-                             + std::to_string(mossvane::kVersion) + "\n");
+                             + mossvane::kVersionText + "\n");
 
     const config::Settings settings = config::readSettings(config::settingsLocation());
     if (!options.redirectDir.empty()) {

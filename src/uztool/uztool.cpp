@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "uz/uz.h"
+#include "version.h"
 
 #include <cstdint>
 #include <limits>
@@ -224,11 +225,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     try {
         options = parseOptions(arguments);
     } catch (const UsageError& error) {
-        err << "mossvane-uz: " << error.what() << '\n' << usageText() << std::flush;
+        err << "mossvane-uz: " << error.what() << "\nTry 'mossvane-uz --help'.\n" << std::flush;
         return kStatusUsage;
     }
     if (options.help || options.version) {
-        out << (options.help ? usageText() : std::string("mossvane-uz ") + MOSSVANE_VERSION + "\n") << std::flush;
+        out << (options.help ? usageText() : std::string("mossvane-uz ") + mossvane::kVersionText + "\n") << std::flush;
         if (out)
             return kStatusDone;
         err << "mossvane-uz: cannot write the output: " << platform::lastSystemErrorText() << '\n' << std::flush;

@@ -582,9 +582,9 @@ TEST_P(CliUsage, TellsTheErrorAndTheUsageAndRunsNothing)
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(r.out.empty()) << r.out;
     const auto errLines = linesOf(r.err);
-    ASSERT_GE(errLines.size(), 2u) << r.err;
+    ASSERT_EQ(errLines.size(), 2u) << r.err;
     EXPECT_EQ(errLines[0], std::string("mossvane-cli: ") + GetParam().message);
-    EXPECT_EQ(errLines[1].rfind("usage: mossvane-cli", 0), 0u) << r.err;
+    EXPECT_EQ(errLines[1], "Try 'mossvane-cli --help'.");
     EXPECT_EQ(toolStarts(), 0);
 }
 
@@ -607,7 +607,7 @@ TEST_F(CliTest, HelpAndVersionPrintAndRunNothing)
     EXPECT_EQ(help.out.rfind("usage: mossvane-cli", 0), 0u) << help.out;
     const Result version = run({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "mossvane-cli (Mossvane) version 101\n");
+    EXPECT_EQ(version.out, "mossvane-cli (Mossvane) version 1.0.1\n");
 }
 
 // ---- Output that cannot be written ----------------------------------------------

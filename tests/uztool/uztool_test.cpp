@@ -246,6 +246,7 @@ TEST(UzTool, HelpVersionAndUsage)
         const Result run = runTool(temp.path(), wrong.args);
         EXPECT_EQ(run.status, 2) << wrong.message;
         EXPECT_TRUE(run.err.starts_with("mossvane-uz: " + wrong.message)) << run.err;
+        EXPECT_TRUE(run.err.ends_with("\nTry 'mossvane-uz --help'.\n")) << run.err;
     }
     EXPECT_EQ(namesIn(temp.path()), Names{});
 }
