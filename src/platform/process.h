@@ -14,6 +14,10 @@ struct CommandLine {
     std::vector<std::string> arguments;
     // The child's current directory; empty: the program's own.
     std::string workingDirectory = {};
+    // Keep what the child writes on its standard error (its last 4 KB), for
+    // GuardedProcess::errorOutput; otherwise it goes to the null device. Not
+    // kept on Windows.
+    bool keepErrors = false;
 };
 
 // The command line as one text, as Windows takes it: the program and each
@@ -39,7 +43,9 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // The child gets no window (Windows: a new, hidden console; elsewhere stdin,
 // stdout and stderr on the null device), a process group of its own, no
 // inherited handles or descriptors, and the program's environment and
-// current directory unless the command names one.
+// current directory unless the command names one. On Linux it is killed
+// when the thread that started it ends (which waits for it), so that no tool
+// outlives this program, even one killed with SIGKILL.
 //
 // On Linux a program file that is a Windows executable ("MZ") is run through
 // `wine` from PATH; its path and every absolute path among the arguments are
@@ -71,6 +77,10 @@ public:
     // from then on; false when runAndWait() started nothing.
     bool started() const;
 
+    // What the child wrote on its standard error when the command asked to
+    // keep it; read once runAndWait() has returned, on its thread.
+    const std::string& errorOutput() const { return m_errors; }
+
 private:
     enum class State { NotStarted, Running, Ended };
 
@@ -87,6 +97,7 @@ private:
     bool m_terminated = false;
     int m_terminateCode = 0;
     bool m_started = false;
+    std::string m_errors;
 #ifdef _WIN32
     void* m_handle = nullptr;
 #else

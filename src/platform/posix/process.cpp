@@ -14,7 +14,8 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <spawn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -147,7 +148,7 @@ std::string winePath(const std::string& path)
     return mapped;
 }
 
-// The argument vector to hand to posix_spawn, or empty when nothing can run.
+// The argument vector to start, or empty when nothing can run.
 std::vector<std::string> argumentVector(const CommandLine& command)
 {
     std::vector<std::string> argv;
@@ -172,60 +173,96 @@ std::vector<std::string> argumentVector(const CommandLine& command)
     return argv;
 }
 
-int closeTheRest(posix_spawn_file_actions_t& actions)
+// Starts argv as a child in a process group of its own and returns its id
+// once the child has run exec; -1, errno set, when it cannot start. The
+// child's standard input and output go to the null device, its standard
+// error to errorsTo (or there too when it is -1), and it keeps no other
+// descriptor of ours. It is killed when the thread that started it ends,
+// which waits for it, so no tool outlives this program, however it ends.
+pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirectory, int errorsTo)
 {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 34))
-    return ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-#else
-#error "posix_spawn_file_actions_addclosefrom_np (glibc 2.34) is needed to keep descriptors from the tool"
-#endif
-}
-
-class SpawnSettings {
-public:
-    explicit SpawnSettings(const std::string& workingDirectory)
-    {
-        m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0;
-        m_ok = ::posix_spawnattr_init(&m_attr) == 0 && m_ok;
-        if (!m_ok)
-            return;
-        const auto check = [this](int result) { m_ok = m_ok && result == 0; };
-        check(::posix_spawn_file_actions_addopen(&m_actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0));
-        check(::posix_spawn_file_actions_addopen(&m_actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0));
-        check(::posix_spawn_file_actions_addopen(&m_actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0));
-        // Descriptors the program opened without O_CLOEXEC stay with us.
-        check(closeTheRest(m_actions));
-        if (!workingDirectory.empty())
-            check(::posix_spawn_file_actions_addchdir_np(&m_actions, workingDirectory.c_str()));
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    const char* directory = workingDirectory.empty() ? nullptr : workingDirectory.c_str();
+    // No handler of ours may run in the child between fork and exec.
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // Only system calls from here: another thread may have held a lock
+        // of the allocator or of stdio when this process was copied.
+        int error = 0;
+        const auto fail = [&] {
+            error = errno;
+            while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {}
+            ::_exit(127);
+        };
+        if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+            fail();
+        if (::getppid() != parent) // we were gone before the death signal was set
+            ::_exit(127);
+        struct sigaction byDefault {};
+        byDefault.sa_handler = SIG_DFL;
+        for (const int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
+            ::sigaction(sig, &byDefault, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, STDIN_FILENO) < 0 || ::dup2(null, STDOUT_FILENO) < 0
+            || ::dup2(errorsTo >= 0 ? errorsTo : null, STDERR_FILENO) < 0)
+            fail();
+        // The report's end closes at exec, with every other descriptor.
+        if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
+            fail();
+        if (directory && ::chdir(directory) != 0)
+            fail();
         sigset_t none;
         sigemptyset(&none);
-        sigset_t defaults;
-        sigemptyset(&defaults);
-        for (const int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD})
-            sigaddset(&defaults, sig);
-        check(::posix_spawnattr_setsigmask(&m_attr, &none));
-        check(::posix_spawnattr_setsigdefault(&m_attr, &defaults));
-        check(::posix_spawnattr_setpgroup(&m_attr, 0));
-        check(::posix_spawnattr_setflags(&m_attr,
-                                         POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(argv[0], argv.data(), environ);
+        fail();
     }
-    ~SpawnSettings()
-    {
-        ::posix_spawn_file_actions_destroy(&m_actions);
-        ::posix_spawnattr_destroy(&m_attr);
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        errno = forkError;
+        return -1;
     }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    int childError = 0;
+    ssize_t got = 0;
+    while ((got = ::read(report[0], &childError, sizeof childError)) < 0 && errno == EINTR) {}
+    ::close(report[0]);
+    if (got != static_cast<ssize_t>(sizeof childError))
+        return pid;
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    errno = childError;
+    return -1;
+}
 
-    bool ok() const { return m_ok; }
-    const posix_spawn_file_actions_t* actions() const { return &m_actions; }
-    const posix_spawnattr_t* attributes() const { return &m_attr; }
-
-private:
-    posix_spawn_file_actions_t m_actions{};
-    posix_spawnattr_t m_attr{};
-    bool m_ok = false;
-};
+// Reads the descriptor to its end and keeps the last kKept bytes.
+std::string readToEnd(int fd)
+{
+    constexpr std::size_t kKept = 4096;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > 2 * kKept)
+            text.erase(0, text.size() - kKept);
+    }
+    if (text.size() > kKept)
+        text.erase(0, text.size() - kKept);
+    return text;
+}
 
 } // namespace
 
@@ -246,20 +283,32 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
 
-    SpawnSettings settings(command.workingDirectory);
-    if (!settings.ok())
+    int errors[2] = {-1, -1};
+    if (command.keepErrors && ::pipe2(errors, O_CLOEXEC) != 0)
         return notStarted();
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], settings.actions(), settings.attributes(), argv.data(), environ) != 0)
+    const pid_t pid = spawnChild(argv, command.workingDirectory, errors[1]);
+    if (errors[1] >= 0)
+        ::close(errors[1]);
+    if (pid < 0) {
+        if (errors[0] >= 0)
+            ::close(errors[0]);
         return notStarted();
+    }
     {
-        // posix_spawn returns once the child has its own group and has run
-        // exec, so a terminate() that came meanwhile can reach it now.
+        // The child has its own group and has run exec, so a terminate()
+        // that came meanwhile can reach it now.
         const std::lock_guard guard(m_lock);
         m_pid = pid;
         m_started = true;
         if (m_terminated)
             ::kill(-pid, SIGKILL);
+    }
+
+    // The tool's standard error ends with it, or with the group that a
+    // terminate() kills.
+    if (errors[0] >= 0) {
+        m_errors = readToEnd(errors[0]);
+        ::close(errors[0]);
     }
 
     // Wait without reaping: while the child is not reaped its id, and the id
