@@ -1,31 +1,19 @@
 #include "cli/console_view.h"
 
-#include "jobs/compress_thread.h"
 #include "jobs/jobs_controller.h"
-#include "platform/atomicfile.h"
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "platform/process.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ostream>
 
 namespace cli {
 
 namespace {
 
-constexpr const char* kErrorCell = "[ERROR]";
 constexpr const char* kProgramPrefix = "mossvane-cli: ";
 constexpr int kBarWidth = 20;
-
-std::int64_t number(const std::string& text)
-{
-    std::int64_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-}
 
 bool isContinuation(unsigned char c)
 {
@@ -188,92 +176,32 @@ void ConsoleView::printRecord(const std::string& caption, const std::string& bef
     checkWrite(m_out);
 }
 
-void ConsoleView::cellsChanged(std::size_t row)
+void ConsoleView::jobFinished(std::size_t row, const jobs::JobOutcome& outcome)
 {
     if (!m_controller)
         return;
-    const jobs::JobRow& job = m_controller->jobList().row(row);
-    std::string after = job.after;
-    std::string ratio = job.ratio;
-    std::string reason;
-    std::string warning;
-    bool keptOff = false;
-    if (after == kErrorCell) {
-        reason = failureReason(job.caption);
-    } else if (number(after) > number(job.before)) {
-        // Clients older than version 469 fail on such a file, and a redirect
-        // serves them all.
-        warning = job.caption + ": its .uz (" + after + " bytes) is larger than the file (" + job.before
-            + (job.before == "1" ? " byte" : " bytes") + "), and game clients older than version 469 crash on it";
-        if (!m_setup.redirectDir.empty() && !m_setup.allowLarger) {
-            keptOff = true;
-            platform::deleteFile(job.caption + ".uz");
-            warning += "; kept off the redirect and deleted (--allow-larger moves it)";
-        }
-    }
-    if (!keptOff && reason.empty() && !m_setup.redirectDir.empty()) {
-        const std::string output = job.caption + ".uz";
-        const std::string target = m_setup.redirectDir + platform::fileNameOf(output);
-        if (!platform::moveFileReplacing(output, target)) {
-            const std::string why = platform::lastSystemErrorText();
-            // A .uz that did not reach the redirect is the job's failure, and
-            // goes like a failed job's.
-            platform::deleteFile(output);
-            after = kErrorCell;
-            ratio.clear();
-            reason = "cannot move the .uz into " + m_setup.redirectDir + ": " + why;
-        }
-    }
-
-    printRecord(job.caption, job.before, after, ratio);
-    if (!warning.empty())
-        report(warning);
-    m_tally.keptOff += keptOff ? 1 : 0;
-    if (reason.empty()) {
-        ++m_tally.done;
-        m_tally.bytesBefore += number(job.before);
-        m_tally.bytesAfter += number(after);
-    } else {
+    const std::string& caption = m_controller->jobList().row(row).caption;
+    const jobs::JobCells cells = jobs::jobCells(outcome);
+    printRecord(caption, std::to_string(outcome.before), cells.after, cells.ratio);
+    for (const std::string& note : outcome.notes)
+        report(caption + ": " + note);
+    m_tally.keptOff += outcome.keptOff ? 1 : 0;
+    if (outcome.failed()) {
         ++m_tally.failed;
-        report(job.caption + ": " + reason);
+        report(caption + ": " + outcome.reason);
+    } else {
+        ++m_tally.done;
+        m_tally.bytesBefore += outcome.before;
+        m_tally.bytesAfter += outcome.after.value_or(0);
     }
 }
 
 void ConsoleView::failUnrun(std::size_t row, const std::string& reason)
 {
     const jobs::JobRow& job = m_controller->jobList().row(row);
-    printRecord(job.caption, job.before, kErrorCell, {});
+    printRecord(job.caption, job.before, jobs::kErrorCell, {});
     ++m_tally.failed;
     report(job.caption + ": " + reason);
-}
-
-std::string ConsoleView::failureReason(const std::string& path) const
-{
-    for (std::size_t slot = 0; slot < m_controller->SlotFiles.size(); ++slot) {
-        const auto& worker = m_controller->SlotThreads[slot];
-        if (m_controller->SlotFiles[slot] != path || !worker)
-            continue;
-        if (worker->FExitCode == 0)
-            return worker->FCheckFailure ? *worker->FCheckFailure : "no output";
-        if (worker->FExitCode == -1) {
-            if (worker->FNotStarted)
-                return "not started: " + *worker->FNotStarted;
-            if (!m_setup.throughWine)
-                return "cannot start";
-            if (platform::winePathPassesUnchanged(path))
-                return "cannot start";
-            std::string text = "cannot start: wine cannot hand this name to ucc.exe unchanged";
-            const bool beyondAscii = std::any_of(path.begin(), path.end(),
-                                                 [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-            if (beyondAscii && !platform::wineLocaleIsUtf8())
-                text += " (the locale is not UTF-8: letters beyond ASCII need a UTF-8 one, such as C.UTF-8)";
-            return text;
-        }
-        if (worker->FExitCode == jobs::kCancelledExitCode && m_controller->AbortRequested)
-            return "cancelled";
-        return "exit code " + std::to_string(worker->FExitCode);
-    }
-    return "failed";
 }
 
 void ConsoleView::setSlotButtonShown(int slot, bool shown)

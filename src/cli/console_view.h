@@ -34,20 +34,18 @@ std::string escapeControls(std::string_view text);
 
 // The jobs core's view on a console. Each finished file is one record on out,
 // "path<TAB>before<TAB>after<TAB>ratio" as the window's cells show it, ended
-// by a line break or NUL; each failure's reason and the messages go to err,
-// and when err is a terminal one progress line there, drawn anew by
-// showProgress.
+// by a line break or NUL; each failure's reason, each note of a job and the
+// messages go to err, and when err is a terminal one progress line there,
+// drawn anew by showProgress. It prints what the run hands it and nothing
+// else: the run's own steps (publishing to a redirect) come before.
 class ConsoleView final : public jobs::WindowlessView {
 public:
     struct Setup {
         int jobLimit = 3;
-        std::string redirectDir;  // empty: the .uz stays beside its file
-        bool allowLarger = false; // a .uz larger than its file goes into the redirect too
         bool progress = false;    // err is a terminal
         int columns = 80;         // its width
         bool null = false;        // records end in NUL
         bool escapeRecords = false; // out is a terminal: names in records escaped too
-        bool throughWine = false; // the tool is a Windows program run by wine
     };
 
     ConsoleView(Setup setup, std::ostream& out, std::ostream& err);
@@ -80,7 +78,7 @@ public:
     bool takeBrokenPipe();
 
     // ---- jobs::JobsView ----------------------------------------------------
-    void cellsChanged(std::size_t row) override;
+    void jobFinished(std::size_t row, const jobs::JobOutcome& outcome) override;
     void setSlotButtonShown(int slot, bool shown) override;
     int jobLimit() const override { return m_setup.jobLimit; }
     void showErrorBox(const std::string& title, const std::string& text) override;
@@ -88,8 +86,6 @@ public:
     bool hasSelectedRows() const override { return !m_selection.empty(); }
 
 private:
-    // Why the job of the row failed, as its worker's exit code tells.
-    std::string failureReason(const std::string& path) const;
     std::string progressText() const;
     void printRecord(const std::string& caption, const std::string& before, const std::string& after,
                      const std::string& ratio);

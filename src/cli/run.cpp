@@ -3,7 +3,7 @@
 #include "cli/console_view.h"
 #include "cli/files.h"
 #include "cli/options.h"
-#include "cli/verify.h"
+#include "cli/publish.h"
 #include "config/settings.h"
 #include "gamedir/game_directory.h"
 #include "jobs/builtin_tool.h"
@@ -322,8 +322,6 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
     ConsoleView::Setup setup;
     setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
-    setup.redirectDir = options.redirectDir;
-    setup.allowLarger = options.allowLarger;
     setup.progress = platform::isTerminal(platform::ConsoleStream::Error);
     if (setup.progress) {
         // Some terminals (a serial console, a bare pseudo-terminal) report no width.
@@ -332,7 +330,6 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     setup.null = options.null;
     setup.escapeRecords = !options.null && platform::isTerminal(platform::ConsoleStream::Output);
-    setup.throughWine = platform::runsThroughWine(tool->path);
     ConsoleView view(setup, out, err);
 
     const auto bridge = std::make_shared<jobs::CompletionBridge>();
@@ -368,8 +365,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     jobs::JobsController controller(view, bridge, setup.jobLimit);
     view.attach(controller);
     controller.setUseBuiltinTool(options.builtin);
-    if (options.verify)
-        controller.setOutputCheck(uzMismatch);
+    const PublishSetup publishing{options.redirectDir, options.allowLarger, options.verify};
+    controller.setOutputStep([publishing](const std::string& file, const std::string& output,
+                                          jobs::JobOutcome& outcome) { finishOutput(publishing, file, output, outcome); });
     addFiles(controller, std::move(gathered->files), view);
     if (!options.redirectDir.empty())
         failSharedRedirectNames(controller, view, options.redirectDir);

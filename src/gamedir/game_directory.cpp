@@ -15,6 +15,14 @@ namespace {
 constexpr char kUninstallKey[] = "\\software\\microsoft\\windows\\currentversion\\uninstall\\unrealtournament";
 constexpr char kUninstallValue[] = "UninstallString";
 
+// Each tool runs from its own folder: the browser's current directory may be
+// longer than Windows lets a child start in, and the game's server guides run
+// ucc-bin from inside System as well.
+std::string folderOf(const std::string& tool)
+{
+    return tool.substr(0, tool.size() - platform::fileNameOf(tool).size());
+}
+
 } // namespace
 
 bool hasLineBreak(const std::string& path)
@@ -49,13 +57,13 @@ std::optional<GameTool> findGameTool(const std::string& dir)
     for (const Native& native : kNative) {
         const auto tool = find(native.folder, native.name);
         if (tool && platform::isExecutableFile(*tool))
-            return GameTool{*tool, tool->substr(0, tool->rfind(platform::kSeparator) + 1)};
+            return GameTool{*tool, folderOf(*tool)};
     }
 #endif
     const auto tool = find("system", "ucc.exe");
     if (!tool || !platform::isFile(*tool))
         return std::nullopt;
-    return GameTool{*tool, {}};
+    return GameTool{*tool, folderOf(*tool)};
 }
 
 std::optional<std::string> gameToolPath(const std::string& dir)

@@ -19,6 +19,13 @@ struct GameTool {
     // The folder to run it from, ending in the separator; empty for the
     // program's own current directory.
     std::string workingDirectory;
+    // Mossvane's own compressor rather than the game's tool: it tells why it
+    // failed on its standard error, and replaces a .uz only by a rename, so a
+    // run that it fails leaves an older .uz whole.
+    bool builtin = false;
+    // Where the builtin tool writes the .uz files (-o); empty: beside each
+    // file, as the game's tool does.
+    std::string outputDirectory = {};
 };
 
 // The tool below dir: the file (not a folder) ucc.exe in its system folder.

@@ -12,7 +12,9 @@ std::optional<gamedir::GameTool> findBuiltinTool(const std::string& programDir)
     const std::string path = platform::withSeparator(programDir) + kBuiltinToolName;
     if (!platform::isExecutableFile(path))
         return std::nullopt;
-    return gamedir::GameTool{path, {}};
+    gamedir::GameTool tool{path, platform::withSeparator(programDir)};
+    tool.builtin = true;
+    return tool;
 }
 
 std::optional<gamedir::GameTool> findBuiltinTool()

@@ -16,8 +16,8 @@ inline constexpr const char* kBuiltinToolName = "mossvane-uz";
 #endif
 
 // The compressor in programDir (a folder, with or without the ending
-// separator): the executable file kBuiltinToolName there. It runs from the
-// program's own current directory, as the game's ucc.exe does. nullopt when
+// separator): the executable file kBuiltinToolName there. It runs from its
+// own folder, as the game's tools do. nullopt when
 // there is none or programDir is empty.
 std::optional<gamedir::GameTool> findBuiltinTool(const std::string& programDir);
 

@@ -1,11 +1,15 @@
 #include "jobs/compress_thread.h"
 
 #include "jobs/completion_bridge.h"
+#include "platform/error.h"
 #include "platform/filesystem.h"
+
+#include <algorithm>
 
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -13,12 +17,25 @@ namespace jobs {
 
 platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName)
 {
-    return {tool.path, {"compress", fileName}, tool.workingDirectory};
+    platform::CommandLine command{tool.path, {"compress"}, tool.workingDirectory};
+    if (!tool.outputDirectory.empty())
+        command.arguments.insert(command.arguments.end(), {"-o", tool.outputDirectory});
+    command.arguments.push_back(fileName);
+    // Mossvane's own tool says why it failed.
+    command.keepErrors = tool.builtin;
+    return command;
 }
 
 std::string compressedFileName(const std::string& fileName)
 {
     return fileName + ".uz";
+}
+
+std::string outputFileName(const gamedir::GameTool& tool, const std::string& fileName)
+{
+    if (tool.outputDirectory.empty())
+        return compressedFileName(fileName);
+    return platform::withSeparator(tool.outputDirectory) + compressedFileName(platform::fileNameOf(fileName));
 }
 
 namespace {
@@ -34,6 +51,35 @@ std::optional<std::string> wineWouldWriteElsewhere(const std::string& output)
     if (found && *found != output)
         return found;
     return std::nullopt;
+}
+
+// Why a tool that could be found did not start (exit code -1).
+std::string cannotStartReason(const gamedir::GameTool& tool, const std::string& fileName)
+{
+    if (!platform::runsThroughWine(tool.path) || platform::winePathPassesUnchanged(fileName))
+        return "cannot start";
+    std::string text = "cannot start: wine cannot hand this name to ucc.exe unchanged";
+    const bool beyondAscii
+        = std::any_of(fileName.begin(), fileName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (beyondAscii && !platform::wineLocaleIsUtf8())
+        text += " (the locale is not UTF-8: letters beyond ASCII need a UTF-8 one, such as C.UTF-8)";
+    return text;
+}
+
+// The last line that mossvane-uz wrote on its standard error, without its
+// name and the file's, which the faces tell themselves; empty when none.
+std::string builtinReason(const std::string& errors, const std::string& fileName)
+{
+    std::string_view text(errors);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.remove_suffix(1);
+    const std::size_t start = text.rfind('\n');
+    std::string_view line = start == std::string_view::npos ? text : text.substr(start + 1);
+    for (const std::string& prefix : {std::string("mossvane-uz: "), fileName + ": "}) {
+        if (line.starts_with(prefix))
+            line.remove_prefix(prefix.size());
+    }
+    return std::string(line);
 }
 
 } // namespace
@@ -94,23 +140,26 @@ void Deadline::disarm()
     m_shared->changed.notify_all();
 }
 
-TCompressThread::TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
-                                 std::shared_ptr<CompletionBridge> bridge, OutputCheck check)
-    : FFileName(std::move(fileName))
+TCompressThread::TCompressThread(JobStart job, gamedir::GameTool tool, CompletionHandler onTerminate,
+                                 std::shared_ptr<CompletionBridge> bridge, OutputStep step)
+    : FFileName(std::move(job.fileName))
     , m_tool(std::move(tool))
+    , m_outputBefore(job.outputBefore)
     , m_onTerminate(std::move(onTerminate))
     , m_bridge(std::move(bridge))
-    , m_check(std::move(check))
+    , m_step(std::move(step))
 {
+    FOutcome.before = job.before;
+    FOutcome.hadOutput = m_outputBefore.has_value();
 }
 
-std::shared_ptr<TCompressThread> TCompressThread::start(std::string fileName, gamedir::GameTool tool,
+std::shared_ptr<TCompressThread> TCompressThread::start(JobStart job, gamedir::GameTool tool,
                                                         CompletionHandler onTerminate,
-                                                        std::shared_ptr<CompletionBridge> bridge, OutputCheck check)
+                                                        std::shared_ptr<CompletionBridge> bridge, OutputStep step)
 {
-    std::shared_ptr<TCompressThread> worker(new TCompressThread(std::move(fileName), std::move(tool),
+    std::shared_ptr<TCompressThread> worker(new TCompressThread(std::move(job), std::move(tool),
                                                                 std::move(onTerminate), std::move(bridge),
-                                                                std::move(check)));
+                                                                std::move(step)));
     try {
         // The thread keeps the worker alive; nobody joins it, so a window that
         // closes never waits for a tool.
@@ -118,6 +167,7 @@ std::shared_ptr<TCompressThread> TCompressThread::start(std::string fileName, ga
     } catch (const std::system_error&) {
         // No thread, no process: report it as a tool that cannot start.
         worker->FExitCode = -1;
+        worker->FOutcome.reason = "cannot start: no thread for it";
         worker->m_bridge->post([worker] { worker->m_onTerminate(*worker); });
     }
     return worker;
@@ -132,22 +182,67 @@ void TCompressThread::Execute()
 
 void TCompressThread::Compress()
 {
+    JobOutcome& outcome = FOutcome;
     if (platform::runsThroughWine(m_tool.path)) {
-        if (const auto other = wineWouldWriteElsewhere(compressedFileName(FFileName))) {
+        if (const auto other = wineWouldWriteElsewhere(outputFileName(m_tool, FFileName))) {
             // As if the tool could not start: nothing runs, nothing is touched.
             FExitCode = -1;
-            FNotStarted = "under wine its .uz would overwrite " + *other + ", whose name differs only in letter case";
+            outcome.reason
+                = "not started: under wine its .uz would overwrite " + *other + ", whose name differs only in letter case";
             return;
         }
     }
     FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName), platform::kHideWindow);
-    if (FExitCode != 0 || !m_check)
+    outcome.exitCode = FExitCode;
+    outcome.toolStarted = toolStarted();
+    if (FExitCode != 0) {
+        outcome.cancelled = m_cancelled && FExitCode == kCancelledExitCode;
+        outcome.reason = failureReason();
         return;
-    try {
-        FCheckFailure = m_check(FFileName, compressedFileName(FFileName));
-    } catch (const std::exception& error) {
-        FCheckFailure = error.what(); // an exception must not end the worker's thread
     }
+    try {
+        takeOutput();
+    } catch (const std::exception& error) {
+        outcome.reason = error.what(); // an exception must not end the worker's thread
+    }
+}
+
+std::string TCompressThread::failureReason() const
+{
+    if (FExitCode == -1)
+        return cannotStartReason(m_tool, FFileName);
+    if (FOutcome.cancelled)
+        return "cancelled";
+    if (m_tool.builtin) {
+        if (std::string reason = builtinReason(FProcessHandle.errorOutput(), FFileName); !reason.empty())
+            return reason;
+    }
+    return "exit code " + std::to_string(FExitCode);
+}
+
+void TCompressThread::takeOutput()
+{
+    JobOutcome& outcome = FOutcome;
+    const std::string output = outputFileName(m_tool, FFileName);
+    const auto now = platform::fileStamp(output);
+    outcome.wroteNew = now && (!m_outputBefore || *now != *m_outputBefore);
+    if (!outcome.wroteNew) {
+        // None, or one that the tool did not write.
+        outcome.reason = "no output";
+        return;
+    }
+    // As gzip and bzip2 do: the .uz tells which state of its file it holds,
+    // which is how a later run sees it up to date.
+    if (const auto time = platform::modificationTime(FFileName))
+        platform::setModificationTime(output, *time);
+    const auto size = platform::isFile(output) ? platform::fileSizeShared(output) : std::nullopt;
+    if (!size) {
+        outcome.reason = "cannot read its .uz: " + platform::lastSystemErrorText();
+        return;
+    }
+    outcome.after = size;
+    if (m_step)
+        m_step(FFileName, output, outcome);
 }
 
 int TCompressThread::RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow)
@@ -157,6 +252,7 @@ int TCompressThread::RunAndWait(const platform::CommandLine& commandLine, std::u
 
 bool TCompressThread::cancel()
 {
+    m_cancelled = true;
     return FProcessHandle.terminate(kCancelledExitCode);
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "gamedir/game_directory.h"
+#include "jobs/job_outcome.h"
+#include "platform/filesystem.h"
 #include "platform/process.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -14,13 +17,17 @@ namespace jobs {
 
 class CompletionBridge;
 
-// The tool's command line for one file: the tool's full path, "compress" and
-// the file's full path, run from the tool's working directory. Nothing else
-// is passed.
+// The tool's command line for one file: the tool's full path, "compress",
+// the tool's own options (none for the game's) and the file's full path, run
+// from the tool's working directory.
 platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName);
 
-// The file that the tool leaves for fileName: its full name with ".uz".
+// The file that the tool leaves beside fileName: its full name with ".uz".
 std::string compressedFileName(const std::string& fileName);
+
+// Where the tool leaves the .uz of fileName: beside it, or in the tool's
+// output folder when it has one.
+std::string outputFileName(const gamedir::GameTool& tool, const std::string& fileName);
 
 // Runs the command on a thread of its own, which nothing ends, and hands done
 // to the window thread through the bridge once it has ended.
@@ -46,11 +53,21 @@ private:
     const std::shared_ptr<Shared> m_shared;
 };
 
-// A look at what a tool left, made on the worker's thread once the tool has
-// ended with exit code 0: why the output does not do for the file, or
-// nullopt when it does. It runs beside other jobs' checks, so it touches
-// nothing shared.
-using OutputCheck = std::function<std::optional<std::string>(const std::string& fileName, const std::string& output)>;
+// A face's step after a tool that succeeded and left a new .uz, made on the
+// worker's thread: it may check the .uz or move it elsewhere, and fail the
+// job (outcome.reason) or add to what its face tells. It runs beside other
+// jobs' steps, so it touches nothing shared but its own files.
+using OutputStep
+    = std::function<void(const std::string& fileName, const std::string& output, JobOutcome& outcome)>;
+
+// What a worker takes from its row when it starts.
+struct JobStart {
+    std::string fileName;
+    std::int64_t before = 0; // the file's size when it was added
+    // What lay at the output's place before the tool started: a file that is
+    // still the same afterwards is not the tool's work.
+    std::optional<platform::FileStamp> outputBefore;
+};
 
 // The worker of one job: on a thread of its own it runs the game's tool for
 // one file, waits for its end and keeps the exit code; then it hands its
@@ -62,11 +79,10 @@ public:
 
     // Creates the worker and starts its thread at once. The handler is in
     // place before the thread runs, so no completion can be missed however
-    // fast the tool ends. tool is copied: the worker reads no global. check,
-    // when given, looks at the output of a tool that succeeded.
-    static std::shared_ptr<TCompressThread> start(std::string fileName, gamedir::GameTool tool,
-                                                  CompletionHandler onTerminate,
-                                                  std::shared_ptr<CompletionBridge> bridge, OutputCheck check = {});
+    // fast the tool ends. tool is copied: the worker reads no global. step,
+    // when given, follows a tool that succeeded.
+    static std::shared_ptr<TCompressThread> start(JobStart job, gamedir::GameTool tool, CompletionHandler onTerminate,
+                                                  std::shared_ptr<CompletionBridge> bridge, OutputStep step = {});
 
     TCompressThread(const TCompressThread&) = delete;
     TCompressThread& operator=(const TCompressThread&) = delete;
@@ -76,13 +92,8 @@ public:
     // The tool's exit code; -1 when its process cannot be created. Written by
     // the worker before the hand-over, read by the handler during it.
     int FExitCode = -1;
-    // What the check found wrong with the output; written and read as
-    // FExitCode is. The completion drops it when the tool did not write the
-    // output it looked at.
-    std::optional<std::string> FCheckFailure;
-    // Why the tool was not started although it could be (FExitCode -1);
-    // written and read as FExitCode is.
-    std::optional<std::string> FNotStarted;
+    // What the job came to; written and read as FExitCode is.
+    JobOutcome FOutcome;
     // The tool's process, guarded so that a cancel from the window thread
     // either ends the running tool or does nothing.
     platform::GuardedProcess FProcessHandle;
@@ -98,14 +109,20 @@ public:
     int RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow);
 
 private:
-    TCompressThread(std::string fileName, gamedir::GameTool tool, CompletionHandler onTerminate,
-                    std::shared_ptr<CompletionBridge> bridge, OutputCheck check);
+    TCompressThread(JobStart job, gamedir::GameTool tool, CompletionHandler onTerminate,
+                    std::shared_ptr<CompletionBridge> bridge, OutputStep step);
     void Execute();
+    // Why the tool's run failed, once it has ended with a code other than 0.
+    std::string failureReason() const;
+    // The outcome of a tool that ended with 0.
+    void takeOutput();
 
     const gamedir::GameTool m_tool;
+    const std::optional<platform::FileStamp> m_outputBefore;
     const CompletionHandler m_onTerminate;
     const std::shared_ptr<CompletionBridge> m_bridge;
-    const OutputCheck m_check;
+    const OutputStep m_step;
+    std::atomic<bool> m_cancelled{false};
 };
 
 // The exit code of a job the user cancelled.

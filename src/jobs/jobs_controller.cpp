@@ -17,7 +17,6 @@ namespace {
 
 using mossvane::kMainCaption;
 using mossvane::kProgramName;
-constexpr const char* kErrorCell = "[ERROR]";
 constexpr const char* kErrorTitle = "Error";
 constexpr const char* kMissingToolText = "Cannot find the `ucc.exe` file. Please select the UT Base directory.";
 constexpr const char* kNoWineText
@@ -194,7 +193,6 @@ void JobsController::StartCompression()
     m_launching = true;
     m_launchEnd = m_jobs.count();
     m_nextRow = 0;
-    m_outputBefore.assign(m_launchEnd, std::nullopt);
     ++m_run;
     m_throughWine = throughWine;
     if (throughWine)
@@ -246,8 +244,12 @@ void JobsController::wineStartTimedOut(std::uint64_t run)
     // start, and leaves every file as it was.
     for (; m_nextRow < m_launchEnd; ++m_nextRow) {
         ++FinishedCount;
-        m_jobs.setAfter(m_nextRow, kErrorCell);
+        JobOutcome outcome;
+        outcome.before = parseBefore(m_jobs.row(m_nextRow).before).value_or(0);
+        outcome.reason = "not started: wine did not finish starting";
+        m_jobs.setAfter(m_nextRow, jobCells(outcome).after);
         m_view.cellsChanged(m_nextRow);
+        m_view.jobFinished(m_nextRow, outcome);
     }
     showProgress();
     if (RunningCount == 0)
@@ -283,11 +285,11 @@ void JobsController::startJob(std::size_t row)
     m_view.setSlotButtonShown(number, true);
     m_view.setSlotHint(number, slotHint(path));
     SlotFiles[slot] = path;
-    // What lies at the output's place before the tool starts: a file that is
-    // still the same afterwards is not the tool's work.
-    m_outputBefore[row] = platform::fileStamp(compressedFileName(path));
+    JobStart job{path, parseBefore(m_jobs.row(row).before).value_or(0),
+                 platform::fileStamp(outputFileName(m_tool, path))};
     SlotThreads[slot] = TCompressThread::start(
-        path, m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge, m_outputCheck);
+        std::move(job), m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge,
+        m_outputStep);
     ++RunningCount;
 }
 
@@ -316,35 +318,24 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 
     const std::size_t row = m_jobs.find(path);
     if (row != JobList::npos) {
-        const std::string output = compressedFileName(path);
-        const platform::FileStamp* earlier = row < m_outputBefore.size() && m_outputBefore[row] ? &*m_outputBefore[row]
-                                                                                                : nullptr;
-        // Asked once, and only of a tool that succeeded.
-        const bool written = sender.FExitCode == 0 && [&] {
-            const auto now = platform::fileStamp(output);
-            return now && (!earlier || *now != *earlier);
-        }();
-        // A check of an output that the tool did not write found nothing of the job's.
-        if (sender.FExitCode == 0 && !written)
-            sender.FCheckFailure.reset();
-        if (sender.FExitCode != 0 || sender.FCheckFailure) {
-            m_jobs.setAfter(row, kErrorCell);
-            // A job whose tool never ran leaves an earlier run's output as it was.
-            if (sender.toolStarted() && platform::isFile(output))
+        const JobOutcome& outcome = sender.FOutcome;
+        const JobCells cells = jobCells(outcome);
+        m_jobs.setAfter(row, cells.after);
+        m_jobs.setRatio(row, cells.ratio);
+        if (outcome.failed()) {
+            // What the failed job may have written or half-written goes: a
+            // new .uz that its check refused, or whatever the game's tool
+            // left. A job whose tool never ran, or one that left no new .uz,
+            // leaves an earlier run's output as it was; so does a failed
+            // run of Mossvane's own tool, which replaces a .uz only by a
+            // rename, so an older one is whole.
+            const bool mayBeTheJobs = outcome.wroteNew || (outcome.exitCode != 0 && !m_tool.builtin);
+            const std::string output = outputFileName(m_tool, path);
+            if (outcome.toolStarted && mayBeTheJobs && platform::isFile(output))
                 platform::deleteFile(output);
-        } else if (const auto size = written && platform::isFile(output) ? platform::fileSizeShared(output)
-                                                                         : std::nullopt) {
-            m_jobs.setAfter(row, std::to_string(*size));
-            const auto before = parseBefore(m_jobs.row(row).before);
-            // An empty input has no ratio.
-            if (before && *before != 0)
-                m_jobs.setRatio(row, std::to_string(roundedPercent(*size, *before)) + "%");
-        } else {
-            // No output, one that the tool did not write, or one that cannot
-            // be opened.
-            m_jobs.setAfter(row, kErrorCell);
         }
         m_view.cellsChanged(row);
+        m_view.jobFinished(row, outcome);
     }
 
     if (RunningCount == 0 && (FinishedCount == rows || AbortRequested))

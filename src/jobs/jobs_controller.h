@@ -67,10 +67,9 @@ public:
     static constexpr std::chrono::milliseconds kWineStartLimit{60000};
     void setWineStartLimit(std::chrono::milliseconds limit) { m_wineStartLimit = limit; }
 
-    // Every later job's worker runs check on its tool's output once the tool
-    // has succeeded; an output that fails it fails its job as a tool that
-    // failed does. None by default.
-    void setOutputCheck(OutputCheck check) { m_outputCheck = std::move(check); }
+    // Every later job's worker takes this step after a tool that succeeded
+    // and left a new .uz (see OutputStep). None by default.
+    void setOutputStep(OutputStep step) { m_outputStep = std::move(step); }
 
     // Which compressor the next run starts: the game's tool below UTDir, or
     // Mossvane's own (findBuiltinTool), which needs no game directory.
@@ -122,9 +121,7 @@ private:
     bool m_useBuiltinTool = false;
     std::optional<std::string> m_builtinToolDirectory;
     std::shared_ptr<Deadline> m_wineDeadline; // the current run's wait for wine
-    OutputCheck m_outputCheck;
-    // For each row of the run: the output file before its tool started.
-    std::vector<std::optional<platform::FileStamp>> m_outputBefore;
+    OutputStep m_outputStep;
 };
 
 // The hint of a busy job button: the file's name and " - click to cancel".

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobs/job_outcome.h"
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -21,6 +23,8 @@ public:
     virtual void rowsChanged() = 0;
     // The after or ratio cell of a row changed.
     virtual void cellsChanged(std::size_t row) = 0;
+    // A job of the row has finished, and its cells show it: what it came to.
+    virtual void jobFinished(std::size_t row, const JobOutcome& outcome) = 0;
     // Positions of the selected rows, in list order.
     virtual std::vector<std::size_t> selectedRows() const = 0;
     virtual bool hasSelectedRows() const = 0;
@@ -61,6 +65,7 @@ public:
     void rowsAboutToChange() override {}
     void rowsChanged() override {}
     void cellsChanged(std::size_t) override {}
+    void jobFinished(std::size_t, const JobOutcome&) override {}
     std::vector<std::size_t> selectedRows() const override { return {}; }
     bool hasSelectedRows() const override { return false; }
     void selectAllRows() override {}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,12 +41,19 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
 // editFileLocked with the whole new content.
 bool replaceFileAtomically(const std::string& path, std::string_view content);
 
-// Moves the file from to the path to, replacing a file there. Within one file
-// system a rename; across two a copy to a temporary name in to's folder,
-// flushed and renamed over to, so that to is never seen half written; the
-// source is removed after. False when the move failed: to is then as it was
-// and from is still there.
-bool moveFileReplacing(const std::string& from, const std::string& to);
+// What publishFile asks of the new copy before it replaces the target: why
+// it will not do, or nullopt when it will.
+using CopyCheck = std::function<std::optional<std::string>(const std::string& copy)>;
+
+// Moves the file from to the path to, replacing a file there, so that to is
+// never seen half written and never holds what check refused: from goes to a
+// temporary name in to's folder (within one file system by a rename, across
+// two by a copy that is flushed to the disk and keeps from's time of last
+// change), check looks at that whole copy, and only then is it renamed over
+// to; from is gone after. Returns nullopt when done; otherwise why not,
+// check's own text or the system's reason, and to is then as it was and from
+// is still there. No temporary remains either way.
+std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check = {});
 
 enum class WriteResult { Ok, Exists, Failed };
 

@@ -75,6 +75,10 @@ std::optional<std::int64_t> fileSizeShared(const std::string& path);
 // comparing two files. nullopt when nothing is at path.
 std::optional<std::int64_t> modificationTime(const std::string& path);
 
+// Gives the file at path the time of last change that modificationTime
+// reported of another. False when it cannot be set.
+bool setModificationTime(const std::string& path, std::int64_t time);
+
 // What tells one file from another, and one state of a file from a later
 // one: the file's identity on its device (Windows: the volume's serial number
 // and the file's index), its size and the time of its last change of content

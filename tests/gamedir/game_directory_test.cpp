@@ -134,7 +134,7 @@ TEST(GameDirectoryTest, ANativeToolComesFirstWhenItCanRun)
         ASSERT_TRUE(tool.has_value());
         EXPECT_EQ(tool->path, root.path() + c.tool);
         const std::string folder = tool->path.substr(0, tool->path.rfind('/') + 1);
-        EXPECT_EQ(tool->workingDirectory, c.native ? folder : "");
+        EXPECT_EQ(tool->workingDirectory, folder) << "every tool runs from its own folder";
     }
 }
 

@@ -50,7 +50,8 @@ TEST(BuiltinTool, IsTheExecutableBesideTheProgram)
         if (!found)
             continue;
         EXPECT_EQ(found->path, temp.path() + tool);
-        EXPECT_EQ(found->workingDirectory, "") << "runs from the program's current directory";
+        EXPECT_EQ(found->workingDirectory, temp.path()) << "runs from its own folder";
+        EXPECT_TRUE(found->builtin);
         // A folder given without its separator names the same place.
         const auto bare = jobs::findBuiltinTool(temp.path().substr(0, temp.path().size() - 1));
         ASSERT_TRUE(bare);

@@ -17,6 +17,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
     void rowsAboutToChange() override { ++rebuilds; }
     void rowsChanged() override {}
     void cellsChanged(std::size_t row) override { changedCells.push_back(row); }
+    void jobFinished(std::size_t row, const jobs::JobOutcome& outcome) override { outcomes[row] = outcome; }
     std::vector<std::size_t> selectedRows() const override { return selection; }
     bool hasSelectedRows() const override { return !selection.empty(); }
     void selectAllRows() override
@@ -66,6 +68,7 @@ public:
     std::function<std::size_t()> rowCount = [] { return std::size_t{0}; };
     int rebuilds = 0;
     std::vector<std::size_t> changedCells;
+    std::map<std::size_t, jobs::JobOutcome> outcomes; // the last of each row
     std::vector<std::size_t> selection;
     bool addFileEnabled = false;
     bool removeFileEnabled = false;

@@ -435,13 +435,12 @@ TEST_F(RunTest, AnOutputCheckRunsOnTheWorkerAndWhatItFindsFailsTheJob)
     const std::string failing = package("c.unr", "exit=3");
     std::mutex lock;
     std::vector<std::pair<std::string, std::thread::id>> checked;
-    controller->setOutputCheck([&](const std::string& file, const std::string& output) -> std::optional<std::string> {
+    controller->setOutputStep([&](const std::string& file, const std::string& output, jobs::JobOutcome& outcome) {
         EXPECT_EQ(output, file + ".uz");
         const std::lock_guard guard(lock);
         checked.emplace_back(file, std::this_thread::get_id());
         if (file == bad)
-            return "not what it should be";
-        return std::nullopt;
+            outcome.reason = "not what it should be";
     });
     add({good, bad, failing});
     controller->btn_ComprezClick();
@@ -451,7 +450,8 @@ TEST_F(RunTest, AnOutputCheckRunsOnTheWorkerAndWhatItFindsFailsTheJob)
     EXPECT_EQ(row(1).after, "[ERROR]");
     EXPECT_EQ(row(1).ratio, "");
     EXPECT_FALSE(platform::isFile(bad + ".uz"));
-    EXPECT_EQ(controller->SlotThreads[1]->FCheckFailure, "not what it should be");
+    EXPECT_EQ(view.outcomes[1].reason, "not what it should be");
+    EXPECT_TRUE(view.outcomes[1].wroteNew) << "its new .uz was refused, and goes";
     EXPECT_EQ(row(2).after, "[ERROR]");
     const std::lock_guard guard(lock);
     ASSERT_EQ(checked.size(), 2u) << "a tool that failed has nothing to check";

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
@@ -211,26 +213,65 @@ TEST(ModificationTime, OrdersTwoFilesByTheirLastChange)
     EXPECT_FALSE(platform::modificationTime(temp.path() + "missing.unr"));
 }
 
-TEST(MoveFileReplacing, ReplacesTheTargetOrLeavesBothAsTheyWere)
+// The redirect's folder on another file system than the sources, where one
+// is at hand (a tmpfs on /dev/shm); else the same one.
+std::string otherFileSystemFolder(const testsupport::TempDir& temp, std::optional<testsupport::TempDir>& other)
+{
+    std::error_code ec;
+    if (fs::is_directory("/dev/shm", ec)) {
+        try {
+            other.emplace("/dev/shm");
+            return other->dir("redirect");
+        } catch (const std::exception&) {
+            other.reset();
+        }
+    }
+    return temp.dir("redirect");
+}
+
+TEST(PublishFile, ReplacesTheTargetOnlyWithAWholeCheckedCopy)
 {
     testsupport::TempDir temp;
-    const std::string from = temp.file("Maps/a.unr.uz", "new");
-    const std::string to = temp.file("redirect/a.unr.uz", "old");
-    ASSERT_TRUE(platform::moveFileReplacing(from, to));
-    EXPECT_EQ(testsupport::readFile(to), "new");
-    EXPECT_FALSE(fs::exists(from));
+    std::optional<testsupport::TempDir> shm;
+    for (const std::string& redirect : {temp.dir("redirect"), otherFileSystemFolder(temp, shm)}) {
+        const std::string from = temp.file("Maps/a.unr.uz", "new");
+        fs::last_write_time(from, fs::file_time_type::clock::now() - std::chrono::hours(30));
+        const auto time = platform::modificationTime(from);
+        const std::string to = redirect + "a.unr.uz";
+        std::ofstream(to, std::ios::binary) << "old";
 
-    // Nothing to move: the target stays.
-    EXPECT_FALSE(platform::moveFileReplacing(from, to));
-    EXPECT_EQ(testsupport::readFile(to), "new");
+        // A check sees the whole copy in the target's folder, and its refusal
+        // leaves both as they were.
+        std::string seen;
+        const auto refused = platform::publishFile(from, to, [&](const std::string& copy) -> std::optional<std::string> {
+            seen = testsupport::readFile(copy);
+            EXPECT_EQ(fs::path(copy).parent_path(), fs::path(to).parent_path());
+            return "not good";
+        });
+        EXPECT_EQ(refused, "not good");
+        EXPECT_EQ(seen, "new");
+        EXPECT_EQ(testsupport::readFile(to), "old");
+        EXPECT_EQ(testsupport::readFile(from), "new");
+
+        EXPECT_EQ(platform::publishFile(from, to), std::nullopt);
+        EXPECT_EQ(testsupport::readFile(to), "new");
+        EXPECT_EQ(platform::modificationTime(to), time) << "the copy keeps its source's time";
+        EXPECT_FALSE(fs::exists(from));
+        EXPECT_EQ(testsupport::namesIn(redirect), std::vector<std::string>{"a.unr.uz"}) << "no temporary is left";
+
+        // Nothing to move: the target stays.
+        EXPECT_NE(platform::publishFile(from, to), std::nullopt);
+        EXPECT_EQ(testsupport::readFile(to), "new");
+        fs::remove(to);
+    }
 
     // A folder in the way: the source stays.
     const std::string second = temp.file("Maps/b.unr.uz", "b");
     const std::string folder = temp.dir("redirect/b.unr.uz");
     temp.file("redirect/b.unr.uz/inside", "x");
-    EXPECT_FALSE(platform::moveFileReplacing(second, folder.substr(0, folder.size() - 1)));
+    EXPECT_NE(platform::publishFile(second, folder.substr(0, folder.size() - 1)), std::nullopt);
     EXPECT_EQ(testsupport::readFile(second), "b");
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path() + "redirect"), fs::directory_iterator()), 2);
+    EXPECT_EQ(testsupport::namesIn(temp.path() + "redirect"), std::vector<std::string>{"b.unr.uz"});
 }
 
 TEST(FindChildIgnoringCase, FindsTheToolInAnyCase)

@@ -10,6 +10,9 @@ namespace testsupport {
 class TempDir {
 public:
     TempDir();
+    // Below parent rather than the system's temporary folder; throws when no
+    // folder can be made there.
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

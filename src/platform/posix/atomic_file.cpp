@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <cstdio>
 #include <ctime>
@@ -301,51 +302,65 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
     });
 }
 
-bool moveFileReplacing(const std::string& from, const std::string& to)
+std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)
 {
-    if (::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-
-    // Another file system: a copy under a temporary name in the target's
-    // folder, renamed over the target once it is whole on the disk.
+    const auto systemReason = [] { return std::string(std::strerror(errno)); };
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (in < 0)
-        return false;
+        return systemReason();
     Fd source(in);
     struct stat st {};
-    if (::fstat(source.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
+    if (::fstat(source.get(), &st) != 0)
+        return systemReason();
+    if (!S_ISREG(st.st_mode))
+        return std::string("not a regular file");
     const Place place = placeOf(to);
     std::string temp;
     const int out = openTemporary(place, temp);
     if (out < 0)
-        return false;
+        return systemReason();
     Fd target(out);
-    const auto discard = [&] {
-        ::unlink(temp.c_str());
-        return false;
+    bool renamed = false;
+    const auto discard = [&](std::string why) -> std::optional<std::string> {
+        // A copy that came by a rename goes back where it was.
+        if (!renamed || ::rename(temp.c_str(), from.c_str()) != 0)
+            ::unlink(temp.c_str());
+        return why;
     };
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return discard();
-        if (n == 0)
-            break;
-        if (!writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n))))
-            return discard();
+    if (::rename(from.c_str(), temp.c_str()) == 0) {
+        renamed = true;
+    } else if (errno != EXDEV) {
+        return discard(systemReason());
+    } else {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return discard(systemReason());
+            if (n == 0)
+                break;
+            if (!writeAll(target.get(), std::string_view(buffer, static_cast<std::size_t>(n))))
+                return discard(systemReason());
+        }
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::fchmod(target.get(), st.st_mode & 07777) != 0 || ::futimens(target.get(), times) != 0
+            || ::fsync(target.get()) != 0)
+            return discard(systemReason());
     }
-    if (::fchmod(target.get(), st.st_mode & 07777) != 0 || ::fsync(target.get()) != 0 || !target.close())
-        return discard();
+    if (!target.close())
+        return discard(systemReason());
+    if (check) {
+        if (auto refused = check(temp))
+            return discard(std::move(*refused));
+    }
     if (::rename(temp.c_str(), to.c_str()) != 0)
-        return discard();
+        return discard(systemReason());
     syncFolder(place.folder);
-    ::unlink(from.c_str());
-    return true;
+    if (!renamed)
+        ::unlink(from.c_str());
+    return std::nullopt;
 }
 
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace)

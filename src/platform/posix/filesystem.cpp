@@ -89,6 +89,15 @@ std::optional<std::int64_t> modificationTime(const std::string& path)
     return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+bool setModificationTime(const std::string& path, std::int64_t time)
+{
+    struct timespec times[2] {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(time / 1000000000);
+    times[1].tv_nsec = static_cast<long>(time % 1000000000);
+    return !path.empty() && ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
 std::optional<FileStamp> fileStamp(const std::string& path)
 {
     struct stat st {};

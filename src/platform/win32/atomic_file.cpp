@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 #include "platform/tempname.h"
 
+#include "platform/error.h"
 #include "platform/filesystem.h"
 
 #include <atomic>
@@ -250,28 +251,41 @@ bool replaceFileAtomically(const std::string& path, std::string_view content)
     });
 }
 
-bool moveFileReplacing(const std::string& from, const std::string& to)
+std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)
 {
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    if (GetLastError() != ERROR_NOT_SAME_DEVICE)
-        return false;
-    // Another volume: MOVEFILE_COPY_ALLOWED would let the target be seen half
-    // copied, so copy under a temporary name beside it and rename that.
-    static std::atomic<unsigned> counter{0};
     std::size_t cut = to.size();
     while (cut > 0 && !isSeparator(to[cut - 1]))
         --cut;
-    const std::string temp = to.substr(0, cut) + "~" + to.substr(cut) + "." + std::to_string(GetCurrentProcessId())
-        + "-" + std::to_string(counter++) + ".tmp";
-    if (!CopyFileA(from.c_str(), temp.c_str(), TRUE))
-        return false;
-    if (!MoveFileExA(temp.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(temp.c_str());
-        return false;
+    std::string temp;
+    {
+        Handle made(openTemporary(to.substr(0, cut), temporaryBase(to.substr(cut)), temp));
+        if (!made.valid())
+            return lastSystemErrorText();
     }
-    DeleteFileA(from.c_str());
-    return true;
+    const std::wstring wideTemp = win32::widePath(temp);
+    const auto discard = [&](std::string why) -> std::optional<std::string> {
+        DeleteFileW(wideTemp.c_str());
+        return why;
+    };
+    // A copy keeps the source's times; MOVEFILE_COPY_ALLOWED would let the
+    // target be seen half copied, so the copy is made under the temporary
+    // name and renamed once whole.
+    if (!CopyFileW(win32::widePath(from).c_str(), wideTemp.c_str(), FALSE))
+        return discard(lastSystemErrorText());
+    {
+        Handle flushed(CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
+        if (!flushed.valid() || !FlushFileBuffers(flushed.get()))
+            return discard(lastSystemErrorText());
+    }
+    if (check) {
+        if (auto refused = check(temp))
+            return discard(std::move(*refused));
+    }
+    if (!MoveFileExW(wideTemp.c_str(), win32::widePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return discard(lastSystemErrorText());
+    DeleteFileW(win32::widePath(from).c_str());
+    return std::nullopt;
 }
 
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace)

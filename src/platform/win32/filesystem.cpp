@@ -79,6 +79,23 @@ std::optional<std::int64_t> modificationTime(const std::string& path)
                                      | data.ftLastWriteTime.dwLowDateTime);
 }
 
+bool setModificationTime(const std::string& path, std::int64_t time)
+{
+    if (path.empty())
+        return false;
+    const HANDLE file = CreateFileW(widePath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    FILETIME written{};
+    written.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time) & 0xFFFFFFFFu);
+    written.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(time) >> 32);
+    const bool set = SetFileTime(file, nullptr, nullptr, &written) != 0;
+    CloseHandle(file);
+    return set;
+}
+
 std::optional<FileStamp> fileStamp(const std::string& path)
 {
     if (path.empty())
