@@ -60,6 +60,21 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.allowLarger = true;
         else if (arg == "--builtin")
             options.builtin = true;
+        else if (arg == "--wait")
+            options.wait = true;
+        else if (arg == "-n" || arg == "--dry-run")
+            options.dryRun = true;
+        else if (arg == "-q" || arg == "--quiet")
+            options.quiet = true;
+        else if (arg == "--prune")
+            options.prune = true;
+        else if (arg == "--include-stock")
+            options.includeStock = true;
+        else if (is("--exclude")) {
+            options.excludes.push_back(value("--exclude"));
+            if (options.excludes.back().empty())
+                throw UsageError("--exclude needs a pattern");
+        }
         else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
             options.jobLimit = parseJobLimit(arg.substr(2));
         else if (arg == "-j")
@@ -85,30 +100,38 @@ Options parseOptions(const std::vector<std::string>& arguments)
         throw UsageError("no PATH given");
     if (options.builtin && !options.gameDir.empty())
         throw UsageError("--builtin runs no game tool: leave out --game");
+    if (options.prune && options.redirectDir.empty())
+        throw UsageError("--prune needs --redirect");
     return options;
 }
 
 std::string usageText()
 {
-    return "usage: mossvane-cli [-j N] [--game DIR | --builtin] [-r] [--update] [--redirect DIR [--allow-larger]]\n"
-           "                    [--verify] [-0] [--files-from FILE] PATH...\n"
+    return "usage: mossvane-cli [OPTION]... PATH...\n"
            "Compresses Unreal Tournament packages into .uz files with the game's own tool, or Mossvane's.\n"
            "  PATH            a file, or a folder: its .unr .utx .umx .uax and .u files\n"
            "  -j, --jobs N    run at most N tools at once, 1 to 64 (default: the settings' MaxThreads, else 3)\n"
            "  --game DIR      the game's folder (default: the settings' utdir, else the Wine registry's)\n"
            "  --builtin       run Mossvane's own mossvane-uz, beside this program, in the game tool's place\n"
            "  -r, --recursive walk the folders' sub-folders too\n"
-           "  --update        skip a file whose .uz is not older than the file\n"
-           "  --redirect DIR  move each new .uz into DIR; one larger than its file is deleted instead\n"
+           "  --update        skip a file whose .uz has the file's very time of last change\n"
+           "  --redirect DIR  move each new .uz into DIR, whole or not at all\n"
            "  --allow-larger  move a .uz larger than its file into DIR too (older clients crash on it)\n"
+           "  --prune         remove each .uz in DIR whose package is not among the run's files\n"
            "  --verify        read each new .uz back: one that does not decode to its file fails\n"
+           "  --include-stock the packages that every copy of the game ships too (left out by default)\n"
+           "  --exclude GLOB  leave out the files whose names match GLOB (* ? [...]); may be repeated\n"
            "  --files-from FILE  also the PATHs that FILE lists, one a line (- reads standard input)\n"
            "  -0, --null      NUL ends each line of the output and each PATH of --files-from\n"
+           "  --wait          wait for folders that another run works in, instead of exiting with 75\n"
+           "  -n, --dry-run   tell what would be done, and run and write nothing\n"
+           "  -q, --quiet     print only errors and the summary\n"
            "  -h, --help      show this text\n"
            "  --version       show the program's name and version\n"
            "Prints path, size before, size after and ratio, tab-separated, one line per finished file.\n"
            "Exit status: 0 all done, 1 a file failed or output was lost, 2 usage or no game tool,\n"
-           "129/130/141/143 stopped by a hang-up, Ctrl+C, a closed pipe or kill.\n";
+           "75 another run works in a folder of this one, 129/130/141/143 stopped by a hang-up,\n"
+           "Ctrl+C, a closed pipe or kill.\n";
 }
 
 } // namespace cli

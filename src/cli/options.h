@@ -17,6 +17,12 @@ struct Options {
     bool verify = false;      // each new .uz is read back and compared with its file
     bool builtin = false;     // mossvane-uz beside the program in the game tool's place
     bool null = false;        // -0: records and the list of --files-from end in NUL
+    bool wait = false;        // wait for the folders that another run holds
+    bool dryRun = false;      // tell what would be done, do nothing
+    bool quiet = false;       // only errors and the summary
+    bool prune = false;       // remove the redirect's .uz files of no file of the run
+    bool includeStock = false; // the game's own packages too
+    std::vector<std::string> excludes; // file-name patterns to leave out
     std::string filesFrom;    // a file that lists PATHs, "-" for standard input
     std::vector<std::string> paths;
     bool help = false;

@@ -3,7 +3,9 @@
 #include "gamedir/game_directory.h"
 #include "jobs/builtin_tool.h"
 #include "jobs/completion_bridge.h"
+#include "platform/atomicfile.h"
 #include "platform/filesystem.h"
+#include "platform/folderlock.h"
 #include "platform/process.h"
 #include "version.h"
 
@@ -27,6 +29,11 @@ constexpr const char* kNoWineText
 std::string missingBuiltinToolText()
 {
     return std::string("Cannot find the `") + kBuiltinToolName + "` program beside " + kProgramName + ".";
+}
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.size() - platform::fileNameOf(path).size());
 }
 
 std::optional<std::int64_t> parseBefore(const std::string& text)
@@ -190,6 +197,8 @@ void JobsController::StartCompression()
     }
     m_view.rowsChanged();
 
+    // Two runs, of this program or another, never write into one folder at once.
+    lockOutputFolders();
     m_launching = true;
     m_launchEnd = m_jobs.count();
     m_nextRow = 0;
@@ -242,19 +251,42 @@ void JobsController::wineStartTimedOut(std::uint64_t run)
     m_launching = false;
     // No job of the run has started: each fails as one whose tool cannot
     // start, and leaves every file as it was.
-    for (; m_nextRow < m_launchEnd; ++m_nextRow) {
-        ++FinishedCount;
-        JobOutcome outcome;
-        outcome.before = parseBefore(m_jobs.row(m_nextRow).before).value_or(0);
-        outcome.reason = "not started: wine did not finish starting";
-        m_jobs.setAfter(m_nextRow, jobCells(outcome).after);
-        m_view.cellsChanged(m_nextRow);
-        m_view.jobFinished(m_nextRow, outcome);
-    }
+    for (; m_nextRow < m_launchEnd; ++m_nextRow)
+        failWithoutStart(m_nextRow, "not started: wine did not finish starting");
     showProgress();
     if (RunningCount == 0)
         finishRun();
     m_view.showErrorBox(kErrorTitle, wineStartFailedText(m_wineStartLimit));
+}
+
+void JobsController::failWithoutStart(std::size_t row, const std::string& reason)
+{
+    ++FinishedCount;
+    JobOutcome outcome;
+    outcome.before = parseBefore(m_jobs.row(row).before).value_or(0);
+    outcome.reason = reason;
+    m_jobs.setAfter(row, jobCells(outcome).after);
+    m_view.cellsChanged(row);
+    m_view.jobFinished(row, outcome);
+}
+
+void JobsController::lockOutputFolders()
+{
+    m_folderLocks.clear();
+    for (std::size_t row = 0; row < m_jobs.count(); ++row) {
+        const std::string folder = folderOf(outputFileName(m_tool, m_jobs.row(row).caption));
+        if (!m_folderLocks.count(folder))
+            m_folderLocks.emplace(folder, platform::lockFolder(folder, false));
+    }
+}
+
+std::optional<std::string> JobsController::folderProblem(std::size_t row) const
+{
+    const std::string folder = folderOf(outputFileName(m_tool, m_jobs.row(row).caption));
+    const auto it = m_folderLocks.find(folder);
+    if (it == m_folderLocks.end() || it->second.lock)
+        return std::nullopt;
+    return platform::folderLockProblem(folder, it->second);
 }
 
 void JobsController::launchWaitingRows()
@@ -266,6 +298,16 @@ void JobsController::launchWaitingRows()
         }
         if (m_throughWine && m_wineStarting)
             return; // its end goes on from here
+        if (const auto problem = folderProblem(m_nextRow)) {
+            // Another run writes there: this one touches nothing of it.
+            failWithoutStart(m_nextRow++, *problem);
+            showProgress();
+            if (RunningCount == 0 && m_nextRow >= m_launchEnd) {
+                m_launching = false;
+                finishRun();
+            }
+            continue;
+        }
         if (RunningCount >= m_view.jobLimit())
             return; // the next completion or a higher limit goes on from here
         startJob(m_nextRow++);
@@ -333,6 +375,9 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
             const std::string output = outputFileName(m_tool, path);
             if (outcome.toolStarted && mayBeTheJobs && platform::isFile(output))
                 platform::deleteFile(output);
+            // Mossvane's own tool ended by a cancel leaves its temporary.
+            if (outcome.toolStarted && m_tool.builtin)
+                platform::removeStaleTemporaries(output);
         }
         m_view.cellsChanged(row);
         m_view.jobFinished(row, outcome);
@@ -349,6 +394,7 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 void JobsController::finishRun()
 {
     m_wineDeadline.reset();
+    m_folderLocks.clear();
     m_view.setCaption(std::string(kMainCaption) + (AbortRequested ? "  (aborted)" : "  (done)"));
     m_view.setApplicationTitle(kProgramName);
     m_view.showRunButtons(false);

@@ -4,8 +4,10 @@
 #include "jobs/joblist.h"
 #include "jobs/jobs_view.h"
 #include "platform/filesystem.h"
+#include "platform/folderlock.h"
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -100,6 +102,12 @@ private:
     void wineStarted(std::uint64_t start);
     void wineStartTimedOut(std::uint64_t run);
     void startJob(std::size_t row);
+    // The row fails as a job whose tool never ran, for that reason.
+    void failWithoutStart(std::size_t row, const std::string& reason);
+    // Locks the folder that each row's .uz goes into, for the run.
+    void lockOutputFolders();
+    // Why the row's folder is not this run's to write into, if it is not.
+    std::optional<std::string> folderProblem(std::size_t row) const;
     void finishRun();
     // The percentage of rows finished, in the caption and the title.
     void showProgress();
@@ -122,6 +130,8 @@ private:
     std::optional<std::string> m_builtinToolDirectory;
     std::shared_ptr<Deadline> m_wineDeadline; // the current run's wait for wine
     OutputStep m_outputStep;
+    // The current run's locks of its output folders, by folder.
+    std::map<std::string, platform::FolderLockResult> m_folderLocks;
 };
 
 // The hint of a busy job button: the file's name and " - click to cancel".

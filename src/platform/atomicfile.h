@@ -55,13 +55,27 @@ using CopyCheck = std::function<std::optional<std::string>(const std::string& co
 // is still there. No temporary remains either way.
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check = {});
 
-enum class WriteResult { Ok, Exists, Failed };
+enum class WriteResult { Ok, Exists, Failed, Refused };
 
 // Writes a whole new file at path: under a temporary name in its folder,
 // flushed to the disk, then renamed to path, so that path never holds a part
 // of content, whatever ends the program. With replace, a file at path is
 // replaced; without it, one there (even one that appears meanwhile) is left
-// alone and Exists returned. On failure no temporary file remains.
-WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace);
+// alone and Exists returned. check, when given, looks at the whole temporary
+// first; if it refuses (returns false) nothing is renamed and Refused is
+// returned. On failure no temporary file remains, and temporaries of path
+// that a killed writer left are removed first.
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
+                         const std::function<bool(const std::string& temporary)>& check = {});
+
+// Removes the temporaries of target (of writeNewFile and publishFile) whose
+// writers have ended without removing them: killed, say. Those of a writer
+// still running stay.
+void removeStaleTemporaries(const std::string& target);
+
+// From now on a hang-up, Ctrl+C, kill or a broken pipe that ends this program
+// first removes the temporaries that it is writing. For a program whose
+// threads do not hold those signals. Nothing to do on Windows.
+void removeTemporariesWhenStopped();
 
 } // namespace platform

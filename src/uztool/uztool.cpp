@@ -37,16 +37,18 @@ struct Options {
     bool version = false;
     Mode mode = Mode::Compress;
     bool force = false;
+    std::string outputDir; // compress -o: where the .uz files go; empty: beside each file
     std::uint64_t maxSize = uz::kDefaultMaxSize;
     std::vector<std::string> files;
 };
 
 std::string usageText()
 {
-    return "usage: mossvane-uz compress FILE...\n"
+    return "usage: mossvane-uz compress [-o DIR] FILE...\n"
            "       mossvane-uz decompress [--force] [--max-size BYTES] FILE.uz...\n"
            "Writes and reads the .uz files of Unreal Tournament's download redirects.\n"
            "  compress FILE...        write FILE.uz beside each FILE, checked by reading it back\n"
+           "  -o, --output DIR        compress writes the .uz files into DIR instead\n"
            "  decompress FILE.uz...   write the file that each .uz holds into the .uz's folder\n"
            "  --force                 let decompress replace a file of that name\n"
            "  --max-size BYTES        refuse a .uz that holds more (suffix K, M or G; default 2G)\n"
@@ -106,6 +108,16 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.version = true;
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "-o" || arg == "--output" || arg.starts_with("--output=")) {
+            if (arg.starts_with("--output=")) {
+                options.outputDir = arg.substr(std::string_view("--output=").size());
+            } else {
+                if (++i == arguments.size())
+                    throw UsageError(arg + " needs a folder");
+                options.outputDir = arguments[i];
+            }
+            if (options.outputDir.empty())
+                throw UsageError("-o needs a folder");
         } else if (arg == "--max-size" || arg.starts_with("--max-size=")) {
             if (arg == "--max-size") {
                 if (++i == arguments.size())
@@ -126,6 +138,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         throw UsageError(options.mode == Mode::Compress ? "no FILE given" : "no FILE.uz given");
     if (options.mode == Mode::Compress && (options.force || options.maxSize != uz::kDefaultMaxSize))
         throw UsageError("--force and --max-size are for decompress");
+    if (options.mode == Mode::Decompress && !options.outputDir.empty())
+        throw UsageError("-o is for compress");
     return options;
 }
 
@@ -153,9 +167,11 @@ std::string readFile(const std::string& path, std::size_t maxBytes, const char* 
     throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
 }
 
-// The .uz beside the file, written only once it decodes to the file's name
-// and bytes. Returns a warning, or an empty text.
-std::string compressFile(const std::string& path)
+// The .uz beside the file (or in outputDir), written only once it decodes to
+// the file's name and bytes, and published only once what reached the disk
+// is what was written. It takes the file's time of last change, as gzip and
+// bzip2 do. Returns a warning, or an empty text.
+std::string compressFile(const std::string& path, const std::string& outputDir)
 {
     const std::optional<std::string> name = platform::latin1FromFileName(platform::fileNameOf(path));
     if (!name)
@@ -176,15 +192,23 @@ std::string compressFile(const std::string& path)
     if (!uz::decodesTo(packed, *name, bytesOf(content)))
         throw FileError("its .uz would not decode to the file; nothing was written");
 
-    const std::string target = path + ".uz";
-    if (platform::writeNewFile(target, textOf(packed), true) != platform::WriteResult::Ok)
+    const std::string target = outputDir.empty() ? path + ".uz"
+                                                 : platform::withSeparator(outputDir) + platform::fileNameOf(path) + ".uz";
+    const auto sameOnDisk = [&](const std::string& temporary) {
+        std::string written;
+        return platform::readWholeFile(temporary, written, packed.size()) == platform::ReadResult::Ok
+            && written == textOf(packed);
+    };
+    switch (platform::writeNewFile(target, textOf(packed), true, sameOnDisk)) {
+    case platform::WriteResult::Ok: break;
+    case platform::WriteResult::Refused:
+        throw FileError("the .uz read back differs from what was written; nothing was written");
+    case platform::WriteResult::Exists:
+    case platform::WriteResult::Failed:
         throw FileError("cannot write " + target + ": " + platform::lastSystemErrorText());
-    std::string written;
-    if (platform::readWholeFile(target, written, packed.size()) != platform::ReadResult::Ok
-        || written != textOf(packed)) {
-        platform::deleteFile(target);
-        throw FileError("the .uz read back differs from what was written; it was deleted");
     }
+    if (const auto time = platform::modificationTime(path))
+        platform::setModificationTime(target, *time);
     if (packed.size() > content.size()) {
         return target + " (" + std::to_string(packed.size()) + " bytes) is larger than its file ("
             + std::to_string(content.size()) + " bytes): game clients older than version 469 fail on it";
@@ -213,6 +237,7 @@ void decompressFile(const std::string& path, const Options& options)
     case platform::WriteResult::Ok: return;
     case platform::WriteResult::Exists: throw FileError(target + " exists; --force replaces it");
     case platform::WriteResult::Failed:
+    case platform::WriteResult::Refused:
         throw FileError("cannot write " + target + ": " + platform::lastSystemErrorText());
     }
 }
@@ -236,11 +261,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return kStatusFailed;
     }
 
+    // A stop leaves no half-written file behind under any name.
+    platform::removeTemporariesWhenStopped();
     int status = kStatusDone;
     for (const std::string& path : options.files) {
         try {
             if (options.mode == Mode::Compress) {
-                const std::string warning = compressFile(path);
+                const std::string warning = compressFile(path, options.outputDir);
                 if (!warning.empty())
                     err << "mossvane-uz: warning: " << warning << '\n' << std::flush;
             } else {

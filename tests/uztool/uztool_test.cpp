@@ -227,7 +227,7 @@ TEST(UzTool, HelpVersionAndUsage)
     EXPECT_EQ(version.out, "mossvane-uz 1.0.1\n");
     const Result help = runTool(temp.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: mossvane-uz compress FILE...\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("usage: mossvane-uz compress [-o DIR] FILE...\n")) << help.out;
     for (const char* asked : {"--help", "--version"}) {
         const Result full = runTool(temp.path(), {asked}, "/dev/full");
         EXPECT_EQ(full.status, 1) << asked;

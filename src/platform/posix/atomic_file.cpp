@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <cstdio>
+#include <csignal>
 #include <ctime>
 
 #include <dirent.h>
@@ -128,20 +129,99 @@ Place placeOf(const std::string& target)
     return place;
 }
 
-// Our temporary names are the stem, digits, "-" and digits.
-bool isOurTemporary(std::string_view name, std::string_view stem)
+// Our temporary names are the stem, the writer's process id, "-" and digits.
+// The writer's id; 0 when the name is none of ours.
+long writerOfTemporary(std::string_view name, std::string_view stem)
 {
     if (!name.starts_with(stem))
-        return false;
+        return 0;
     name.remove_prefix(stem.size());
     const std::size_t dash = name.find('-');
     if (dash == std::string_view::npos || dash == 0 || dash + 1 == name.size())
-        return false;
+        return 0;
+    long pid = 0;
     for (std::size_t i = 0; i < name.size(); ++i) {
-        if (i != dash && (name[i] < '0' || name[i] > '9'))
-            return false;
+        if (name[i] < '0' || name[i] > '9') {
+            if (i != dash)
+                return 0;
+        } else if (i < dash && pid < 100000000) {
+            pid = pid * 10 + (name[i] - '0');
+        }
     }
-    return true;
+    return pid > 0 ? pid : 0;
+}
+
+bool isOurTemporary(std::string_view name, std::string_view stem)
+{
+    return writerOfTemporary(name, stem) != 0;
+}
+
+// The temporaries that this process is writing now, for a signal handler to
+// remove: fixed slots, written and read without locks or allocation. A slot
+// is Free, being Filled, or Ready; the handler reads only Ready ones.
+enum SlotState { kFree, kFilling, kReady };
+struct LiveTemporary {
+    std::atomic<int> state{kFree};
+    char path[4096] = {};
+};
+LiveTemporary g_live[32];
+
+// Notes the temporary for the handler while the object lives.
+class LiveNote {
+public:
+    explicit LiveNote(const std::string& temp)
+    {
+        if (temp.size() >= sizeof g_live[0].path)
+            return;
+        for (LiveTemporary& slot : g_live) {
+            int expected = kFree;
+            if (!slot.state.compare_exchange_strong(expected, kFilling))
+                continue;
+            std::memcpy(slot.path, temp.c_str(), temp.size() + 1);
+            slot.state.store(kReady);
+            m_slot = &slot;
+            return;
+        }
+    }
+    ~LiveNote()
+    {
+        if (m_slot)
+            m_slot->state.store(kFree);
+    }
+    LiveNote(const LiveNote&) = delete;
+    LiveNote& operator=(const LiveNote&) = delete;
+
+private:
+    LiveTemporary* m_slot = nullptr;
+};
+
+void removeLiveTemporaries()
+{
+    for (LiveTemporary& slot : g_live) {
+        if (slot.state.load() == kReady)
+            ::unlink(slot.path);
+    }
+}
+
+extern "C" void removeAndStop(int sig)
+{
+    removeLiveTemporaries();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// Removes the temporaries of place whose writers have ended.
+void removeStaleTemporariesOf(const Place& place)
+{
+    DIR* dir = ::opendir(place.folder.c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const long writer = writerOfTemporary(entry->d_name, place.tempStem);
+        if (writer != 0 && ::kill(static_cast<pid_t>(writer), 0) != 0 && errno == ESRCH)
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Runs under the lock, so no write of ours is using them.
@@ -315,10 +395,12 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     if (!S_ISREG(st.st_mode))
         return std::string("not a regular file");
     const Place place = placeOf(to);
+    removeStaleTemporariesOf(place);
     std::string temp;
     const int out = openTemporary(place, temp);
     if (out < 0)
         return systemReason();
+    const LiveNote live(temp);
     Fd target(out);
     bool renamed = false;
     const auto discard = [&](std::string why) -> std::optional<std::string> {
@@ -363,13 +445,16 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     return std::nullopt;
 }
 
-WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace)
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
+                         const std::function<bool(const std::string& temporary)>& check)
 {
     const Place place = placeOf(path);
+    removeStaleTemporariesOf(place);
     std::string temp;
     const int raw = openTemporary(place, temp);
     if (raw < 0)
         return WriteResult::Failed;
+    const LiveNote live(temp);
     Fd fd(raw);
     const auto discard = [&](WriteResult result) {
         // The caller may ask the system why the write failed.
@@ -380,6 +465,8 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     };
     if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.close())
         return discard(WriteResult::Failed);
+    if (check && !check(temp))
+        return discard(WriteResult::Refused);
     if (replace) {
         if (::rename(temp.c_str(), path.c_str()) != 0)
             return discard(WriteResult::Failed);
@@ -396,6 +483,22 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     }
     syncFolder(place.folder);
     return WriteResult::Ok;
+}
+
+void removeStaleTemporaries(const std::string& target)
+{
+    removeStaleTemporariesOf(placeOf(target));
+}
+
+void removeTemporariesWhenStopped()
+{
+    struct sigaction action {};
+    action.sa_handler = removeAndStop;
+    sigemptyset(&action.sa_mask);
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+        sigaddset(&action.sa_mask, sig);
+    for (const int sig : {SIGHUP, SIGINT, SIGTERM, SIGPIPE})
+        ::sigaction(sig, &action, nullptr);
 }
 
 } // namespace platform

@@ -288,7 +288,8 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     return std::nullopt;
 }
 
-WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace)
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
+                         const std::function<bool(const std::string& temporary)>& check)
 {
     std::size_t cut = path.size();
     while (cut > 0 && !isSeparator(path[cut - 1]))
@@ -299,6 +300,10 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
         return WriteResult::Failed;
     bool ok = writeAll(file.get(), content) && FlushFileBuffers(file.get()) != 0;
     ok = file.close() && ok;
+    if (ok && check && !check(temp)) {
+        DeleteFileW(win32::widePath(temp).c_str());
+        return WriteResult::Refused;
+    }
     if (ok) {
         // Without MOVEFILE_REPLACE_EXISTING the move fails on a taken name.
         const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
@@ -312,5 +317,12 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     return ok && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ? WriteResult::Exists
                                                                                : WriteResult::Failed;
 }
+
+// A Windows temporary is open without sharing while it is written, so a
+// killed writer's is the only kind that a later run meets; they are left to
+// the user there for now.
+void removeStaleTemporaries(const std::string& /*target*/) {}
+
+void removeTemporariesWhenStopped() {}
 
 } // namespace platform
