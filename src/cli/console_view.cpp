@@ -164,6 +164,12 @@ void ConsoleView::report(const std::string& message)
     checkWrite(m_err);
 }
 
+void ConsoleView::note(const std::string& message)
+{
+    if (!m_setup.quiet)
+        report(message);
+}
+
 void ConsoleView::printRecord(const std::string& caption, const std::string& before, const std::string& after,
                               const std::string& ratio)
 {
@@ -182,9 +188,10 @@ void ConsoleView::jobFinished(std::size_t row, const jobs::JobOutcome& outcome)
         return;
     const std::string& caption = m_controller->jobList().row(row).caption;
     const jobs::JobCells cells = jobs::jobCells(outcome);
-    printRecord(caption, std::to_string(outcome.before), cells.after, cells.ratio);
-    for (const std::string& note : outcome.notes)
-        report(caption + ": " + note);
+    if (outcome.failed() || !m_setup.quiet)
+        printRecord(caption, std::to_string(outcome.before), cells.after, cells.ratio);
+    for (const std::string& text : outcome.notes)
+        note(caption + ": " + text);
     m_tally.keptOff += outcome.keptOff ? 1 : 0;
     if (outcome.failed()) {
         ++m_tally.failed;

@@ -23,6 +23,8 @@ struct RunTally {
     int unread = 0;     // PATHs and files that could not be read
     int notStarted = 0; // files that a stop left before their start
     int keptOff = 0;    // .uz files larger than their files, deleted instead of redirected
+    int stock = 0;      // the game's own packages, left out
+    int pruned = 0;     // .uz files of no file of the run, removed from the redirect
     std::int64_t bytesBefore = 0;
     std::int64_t bytesAfter = 0;
 };
@@ -42,6 +44,7 @@ class ConsoleView final : public jobs::WindowlessView {
 public:
     struct Setup {
         int jobLimit = 3;
+        bool quiet = false;       // only errors and the summary
         bool progress = false;    // err is a terminal
         int columns = 80;         // its width
         bool null = false;        // records end in NUL
@@ -56,6 +59,8 @@ public:
     // A message on err, "mossvane-cli: " first and its control characters
     // escaped, the progress line kept below it.
     void report(const std::string& message);
+    // A message that is no error: as report, but not when quiet.
+    void note(const std::string& message);
     // Draws the progress line anew when it changed.
     void showProgress();
     // Takes the progress line off the terminal; showProgress draws it again.

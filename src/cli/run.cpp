@@ -4,6 +4,7 @@
 #include "cli/files.h"
 #include "cli/options.h"
 #include "cli/publish.h"
+#include "cli/selection.h"
 #include "config/settings.h"
 #include "gamedir/game_directory.h"
 #include "jobs/builtin_tool.h"
@@ -13,16 +14,19 @@
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/folderlock.h"
 #include "platform/process.h"
 #include "platform/selfpath.h"
 #include "version.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <system_error>
 #include <thread>
@@ -34,6 +38,7 @@ namespace {
 constexpr int kStatusDone = 0;
 constexpr int kStatusFailed = 1;
 constexpr int kStatusUsage = 2;
+constexpr int kStatusInUse = 75; // EX_TEMPFAIL, as flock -n gives
 constexpr int kDefaultColumns = 80;
 
 std::string messageLine(const std::string& message)
@@ -82,13 +87,16 @@ std::string outputOf(const std::string& file, const Options& options)
     return options.redirectDir.empty() ? output : options.redirectDir + platform::fileNameOf(output);
 }
 
-// --update: the .uz is there and not older than its file.
+// --update: the .uz is there and has its file's very time of last change,
+// which every .uz that Mossvane makes takes from its file. A file replaced by
+// an older one of other bytes has another time; a .uz made some other way
+// has its own, and is made again once.
 bool isUpToDate(const std::string& file, const Options& options)
 {
     const auto source = platform::modificationTime(file);
     const std::string output = outputOf(file, options);
     const auto compressed = platform::isFile(output) ? platform::modificationTime(output) : std::nullopt;
-    return source && compressed && *compressed >= *source;
+    return source && compressed && *compressed == *source;
 }
 
 // The game directory as the window finds it at its first start, unless the
@@ -222,6 +230,10 @@ void printSummary(const RunTally& tally, ConsoleView& view)
         text += ", " + std::to_string(tally.notStarted) + " not started";
     if (tally.keptOff > 0)
         text += ", " + std::to_string(tally.keptOff) + " kept off the redirect";
+    if (tally.stock > 0)
+        text += ", " + std::to_string(tally.stock) + " of the game's own left out";
+    if (tally.pruned > 0)
+        text += ", " + std::to_string(tally.pruned) + " pruned";
     text += "; " + std::to_string(tally.bytesBefore) + " bytes before, " + std::to_string(tally.bytesAfter) + " after";
     view.report(text);
 }
@@ -273,6 +285,107 @@ void gatherFiles(const Options& options, const std::shared_ptr<jobs::CompletionB
     }
 }
 
+// The .uz files in the redirect that no file of the run makes, in name
+// order.
+std::vector<std::string> staleInRedirect(const std::string& redirectDir, const std::set<std::string>& kept,
+                                         ConsoleView& view)
+{
+    std::vector<std::string> stale;
+    const auto entries = platform::enumerateDirectory(redirectDir);
+    if (!entries) {
+        view.report(redirectDir + ": cannot read the folder: " + platform::lastSystemErrorText());
+        return stale;
+    }
+    for (const platform::DirEntry& entry : *entries) {
+        const std::string& name = entry.name;
+        if (entry.isDirectory || name.size() <= 3 || platform::caseFoldKey(name.substr(name.size() - 3)) != ".uz"
+            || kept.count(platform::caseFoldKey(name)) != 0)
+            continue;
+        if (platform::pathKind(redirectDir + name) == platform::PathKind::File)
+            stale.push_back(redirectDir + name);
+    }
+    std::sort(stale.begin(), stale.end());
+    return stale;
+}
+
+void prune(const std::vector<std::string>& stale, ConsoleView& view)
+{
+    for (const std::string& path : stale) {
+        if (platform::deleteFile(path)) {
+            view.note("pruned " + path + ": no file of this run makes it");
+            ++view.tally().pruned;
+        } else {
+            view.report("cannot prune " + path + ": " + platform::lastSystemErrorText());
+            ++view.tally().failed;
+        }
+    }
+}
+
+// --dry-run: what the run would do, in the order it would do it.
+void tellDryRun(const jobs::JobsController& controller, const gamedir::GameTool& tool,
+                const std::vector<std::string>& stale, ConsoleView& view)
+{
+    const jobs::JobList& list = controller.jobList();
+    std::vector<std::size_t> order(list.count());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::stoll(list.row(a).before) > std::stoll(list.row(b).before);
+    });
+    for (const std::size_t row : order)
+        view.note("would compress " + list.row(row).caption + " into " + jobs::outputFileName(tool, list.row(row).caption));
+    for (const std::string& path : stale)
+        view.note("would prune " + path);
+    view.tally().notStarted = static_cast<int>(list.count());
+}
+
+// Locks every folder that the run writes into: those of the .uz files and
+// the redirect. With --wait it waits for each, on a thread of its own, so
+// that a stop still ends the run at once. The problem to tell when a lock
+// was not taken.
+std::optional<std::string> lockRunFolders(const jobs::JobsController& controller, const gamedir::GameTool& tool,
+                                          const Options& options,
+                                          const std::shared_ptr<jobs::CompletionBridge>& bridge,
+                                          const std::shared_ptr<StopState>& stop,
+                                          std::vector<platform::FolderLockResult>& locks)
+{
+    std::set<std::string> folders;
+    const jobs::JobList& list = controller.jobList();
+    for (std::size_t row = 0; row < list.count(); ++row) {
+        const std::string output = jobs::outputFileName(tool, list.row(row).caption);
+        folders.insert(output.substr(0, output.size() - platform::fileNameOf(output).size()));
+    }
+    if (!options.redirectDir.empty())
+        folders.insert(options.redirectDir);
+    for (const std::string& folder : folders) {
+        platform::FolderLockResult result = platform::lockFolder(folder, false);
+        if (!result.lock && result.heldElsewhere && options.wait) {
+            auto waited = std::make_shared<std::optional<platform::FolderLockResult>>();
+            try {
+                std::thread([folder, waited, bridge] {
+                    auto taken = platform::lockFolder(folder, true);
+                    bridge->post([waited, taken] { *waited = taken; });
+                }).detach();
+            } catch (const std::system_error&) {
+                *waited = platform::lockFolder(folder, true);
+            }
+            while (!*waited && !stop->requested())
+                bridge->runPendingFor(std::chrono::hours(1));
+            if (!*waited)
+                return folder + ": stopped while waiting for another run to end";
+            result = **waited;
+        }
+        if (!result.lock) {
+            std::string problem = platform::folderLockProblem(folder, result);
+            if (result.heldElsewhere)
+                problem += "; nothing was done (--wait waits for it)";
+            return problem;
+        }
+        locks.push_back(std::move(result));
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err)
@@ -320,9 +433,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
     }
 
+    // Mossvane's own tool writes straight into the redirect: nothing goes
+    // beside the files, whose folders may then be read-only.
+    if (options.builtin && !options.redirectDir.empty())
+        tool->outputDirectory = options.redirectDir;
+
     ConsoleView::Setup setup;
     setup.jobLimit = options.jobLimit != 0 ? options.jobLimit : settings.maxThreads;
-    setup.progress = platform::isTerminal(platform::ConsoleStream::Error);
+    setup.quiet = options.quiet;
+    setup.progress = !options.quiet && platform::isTerminal(platform::ConsoleStream::Error);
     if (setup.progress) {
         // Some terminals (a serial console, a bare pseudo-terminal) report no width.
         const int columns = platform::terminalColumns(platform::ConsoleStream::Error);
@@ -362,13 +481,25 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return kStatusUsage;
     }
 
+    Selection selection = selectFiles(std::move(gathered->files), options.excludes, options.includeStock);
+    for (const std::string& given : selection.compressed)
+        view.note(given + ": already a .uz; skipped");
+    view.tally().skipped += static_cast<int>(selection.compressed.size());
+    view.tally().stock = selection.stock;
+    // What --prune keeps: the .uz of every file that the run takes, up to
+    // date or not.
+    std::set<std::string> kept;
+    for (const std::string& file : selection.files)
+        kept.insert(platform::caseFoldKey(platform::fileNameOf(file) + ".uz"));
+
     jobs::JobsController controller(view, bridge, setup.jobLimit);
     view.attach(controller);
-    controller.setUseBuiltinTool(options.builtin);
+    controller.setRunTool(*tool);
+    controller.setLargestFirst(true);
     const PublishSetup publishing{options.redirectDir, options.allowLarger, options.verify};
     controller.setOutputStep([publishing](const std::string& file, const std::string& output,
                                           jobs::JobOutcome& outcome) { finishOutput(publishing, file, output, outcome); });
-    addFiles(controller, std::move(gathered->files), view);
+    addFiles(controller, std::move(selection.files), view);
     if (!options.redirectDir.empty())
         failSharedRedirectNames(controller, view, options.redirectDir);
     if (options.update)
@@ -376,6 +507,22 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     if (stoppedOrBroken()) {
         view.tally().notStarted = static_cast<int>(controller.jobList().count());
         return finish(kStatusDone);
+    }
+    const std::vector<std::string> stale
+        = options.prune ? staleInRedirect(options.redirectDir, kept, view) : std::vector<std::string>{};
+    if (options.dryRun) {
+        tellDryRun(controller, *tool, stale, view);
+        return finish(kStatusDone);
+    }
+
+    // Two runs never work in one folder at once: a cron job that overlaps
+    // the last one gives way, or with --wait waits its turn.
+    std::vector<platform::FolderLockResult> locks;
+    if (const auto problem = lockRunFolders(controller, *tool, options, bridge, stop, locks)) {
+        view.report(*problem);
+        if (const auto stopped = stop->requested())
+            return platform::stopExitStatus(*stopped);
+        return kStatusInUse;
     }
 
     controller.btn_ComprezClick();
@@ -398,6 +545,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     if (aborted)
         view.tally().notStarted = static_cast<int>(controller.jobList().count()) - controller.FinishedCount;
+    else if (!stoppedOrBroken())
+        prune(stale, view);
     // What the run told once it was under way, such as a wine that did not start.
     if (!view.errorText().empty())
         view.report(view.errorText());

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "version.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -169,7 +170,7 @@ void JobsController::StartCompression()
     // One run at a time; and a run of no rows would never end.
     if (m_running || m_launching || m_jobs.empty())
         return;
-    const auto tool = m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
+    const auto tool = m_runTool ? m_runTool : m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {
         m_view.showErrorBox(kErrorTitle, m_useBuiltinTool ? missingBuiltinToolText() : kMissingToolText);
         return;
@@ -202,6 +203,15 @@ void JobsController::StartCompression()
     m_launching = true;
     m_launchEnd = m_jobs.count();
     m_nextRow = 0;
+    m_order.clear();
+    if (m_largestFirst) {
+        m_order.resize(m_launchEnd);
+        for (std::size_t i = 0; i < m_launchEnd; ++i)
+            m_order[i] = i;
+        std::stable_sort(m_order.begin(), m_order.end(), [this](std::size_t a, std::size_t b) {
+            return parseBefore(m_jobs.row(a).before).value_or(0) > parseBefore(m_jobs.row(b).before).value_or(0);
+        });
+    }
     ++m_run;
     m_throughWine = throughWine;
     if (throughWine)
@@ -252,7 +262,7 @@ void JobsController::wineStartTimedOut(std::uint64_t run)
     // No job of the run has started: each fails as one whose tool cannot
     // start, and leaves every file as it was.
     for (; m_nextRow < m_launchEnd; ++m_nextRow)
-        failWithoutStart(m_nextRow, "not started: wine did not finish starting");
+        failWithoutStart(runRow(m_nextRow), "not started: wine did not finish starting");
     showProgress();
     if (RunningCount == 0)
         finishRun();
@@ -298,9 +308,9 @@ void JobsController::launchWaitingRows()
         }
         if (m_throughWine && m_wineStarting)
             return; // its end goes on from here
-        if (const auto problem = folderProblem(m_nextRow)) {
+        if (const auto problem = folderProblem(runRow(m_nextRow))) {
             // Another run writes there: this one touches nothing of it.
-            failWithoutStart(m_nextRow++, *problem);
+            failWithoutStart(runRow(m_nextRow++), *problem);
             showProgress();
             if (RunningCount == 0 && m_nextRow >= m_launchEnd) {
                 m_launching = false;
@@ -310,7 +320,7 @@ void JobsController::launchWaitingRows()
         }
         if (RunningCount >= m_view.jobLimit())
             return; // the next completion or a higher limit goes on from here
-        startJob(m_nextRow++);
+        startJob(runRow(m_nextRow++));
     }
 }
 

@@ -81,6 +81,13 @@ public:
     // program unless set.
     void setBuiltinToolDirectory(std::string dir) { m_builtinToolDirectory = std::move(dir); }
 
+    // The tool that every later run starts, found once by its face, in place
+    // of the one that each run looks up.
+    void setRunTool(gamedir::GameTool tool) { m_runTool = std::move(tool); }
+    // Later runs start their largest files first, so that no big file ends
+    // a run alone; otherwise they go in list order.
+    void setLargestFirst(bool on) { m_largestFirst = on; }
+
     bool isRunning() const { return m_running; }
     // True while rows of the current run still wait for a worker.
     bool isLaunching() const { return m_launching; }
@@ -130,6 +137,10 @@ private:
     std::optional<std::string> m_builtinToolDirectory;
     std::shared_ptr<Deadline> m_wineDeadline; // the current run's wait for wine
     OutputStep m_outputStep;
+    std::optional<gamedir::GameTool> m_runTool;
+    bool m_largestFirst = false;
+    std::vector<std::size_t> m_order; // the rows of the run in launch order; empty: list order
+    std::size_t runRow(std::size_t i) const { return m_order.empty() ? i : m_order[i]; }
     // The current run's locks of its output folders, by folder.
     std::map<std::string, platform::FolderLockResult> m_folderLocks;
 };

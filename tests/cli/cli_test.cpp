@@ -317,21 +317,26 @@ TEST_F(CliTest, ADotDotLeadsUpFromWhereALinkGoes)
 
 // ---- --update ----------------------------------------------------------------
 
-TEST_F(CliTest, UpdateSkipsAFileWhoseUzIsNotOlder)
+TEST_F(CliTest, UpdateSkipsOnlyAFileWhoseUzHasItsVeryTime)
 {
-    const std::string fresh = package("Maps/fresh.unr");
-    const std::string stale = package("Maps/stale.unr");
+    const std::string newer = package("Maps/newer.unr");
+    const std::string older = package("Maps/older.unr");
     const std::string none = package("Maps/none.unr");
     const std::string same = package("Maps/same.unr");
-    m_temp.file("Maps/fresh.unr.uz", "kept");
-    m_temp.file("Maps/same.unr.uz", "kept too");
-    m_temp.file("Maps/stale.unr.uz", "replaced");
-    const auto now = fs::last_write_time(fresh);
-    fs::last_write_time(fresh + ".uz", now + std::chrono::seconds(10));
-    fs::last_write_time(stale + ".uz", now - std::chrono::seconds(10));
-    fs::last_write_time(stale, now);
-    // Made in the same instant is not older.
+    const std::string replaced = package("Maps/replaced.unr");
+    m_temp.file("Maps/newer.unr.uz", "made some other way");
+    m_temp.file("Maps/same.unr.uz", "kept");
+    m_temp.file("Maps/older.unr.uz", "older");
+    m_temp.file("Maps/replaced.unr.uz", "of the file before");
+    const auto now = fs::last_write_time(newer);
+    fs::last_write_time(newer + ".uz", now + std::chrono::seconds(10));
+    fs::last_write_time(older + ".uz", now - std::chrono::seconds(10));
     fs::last_write_time(same + ".uz", fs::last_write_time(same));
+    // A package replaced by an older one with other bytes (cp -p): its .uz
+    // is newer than it, yet of the file before.
+    fs::last_write_time(replaced + ".uz", now);
+    m_temp.file("Maps/replaced.unr", testsupport::standinContent("other bytes of another size"));
+    fs::last_write_time(replaced, now - std::chrono::hours(24 * 365));
 
     const Result r = run({"--game", m_game, "--update", m_maps});
 
@@ -339,14 +344,21 @@ TEST_F(CliTest, UpdateSkipsAFileWhoseUzIsNotOlder)
     std::set<std::string> files;
     for (const std::string& line : r.lines)
         files.insert(fieldsOf(line)[0]);
-    EXPECT_EQ(files, (std::set<std::string>{stale, none}));
-    EXPECT_EQ(testsupport::readFile(fresh + ".uz"), "kept");
-    EXPECT_EQ(testsupport::readFile(same + ".uz"), "kept too");
-    EXPECT_NE(testsupport::readFile(stale + ".uz"), "replaced");
+    EXPECT_EQ(files, (std::set<std::string>{newer, older, none, replaced}));
+    EXPECT_EQ(testsupport::readFile(same + ".uz"), "kept");
+    for (const std::string& file : {newer, older, none, replaced}) {
+        EXPECT_EQ(fs::last_write_time(file + ".uz"), fs::last_write_time(file)) << "a new .uz takes its file's time";
+        EXPECT_NE(testsupport::readFile(file + ".uz").substr(0, 4), "made") << file;
+    }
     for (const std::string& mark : toolLog())
-        EXPECT_FALSE(contains(mark, "fresh.unr") || contains(mark, "same.unr"))
-            << "the tool ran for an up-to-date file";
-    EXPECT_TRUE(contains(r.err, "2 done, 0 failed, 2 skipped")) << r.err;
+        EXPECT_FALSE(contains(mark, "same.unr")) << "the tool ran for an up-to-date file";
+    EXPECT_TRUE(contains(r.err, "4 done, 0 failed, 1 skipped")) << r.err;
+
+    // Every .uz is current now.
+    const Result again = run({"--game", m_game, "--update", m_maps});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.lines.empty()) << again.out;
+    EXPECT_TRUE(contains(again.err, "0 done, 0 failed, 5 skipped")) << again.err;
 }
 
 // ---- --redirect --------------------------------------------------------------
@@ -405,10 +417,10 @@ TEST_F(CliRedirect, UpdateLooksForTheUzInTheRedirectFolder)
     const std::string dir = m_temp.dir("redirect");
     const auto now = fs::last_write_time(done);
     std::ofstream(dir + "done.unr.uz") << "up to date";
-    fs::last_write_time(dir + "done.unr.uz", now + std::chrono::seconds(10));
+    fs::last_write_time(dir + "done.unr.uz", now);
     // A .uz beside its file says nothing of the redirect's.
     std::ofstream(beside + ".uz") << "beside";
-    fs::last_write_time(beside + ".uz", now + std::chrono::seconds(10));
+    fs::last_write_time(beside + ".uz", fs::last_write_time(beside));
 
     const Result r = run({"--game", m_game, "--update", "--redirect", dir, m_maps});
 
@@ -481,8 +493,9 @@ class CliStop : public CliTest, public ::testing::WithParamInterface<StopCase> {
 TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
 {
     const StopCase& c = GetParam();
-    // A quick file first, which ends well before the stop.
-    const std::string quick = package("Maps/a-quick.unr");
+    // A quick file first (the largest, as the run starts those first), which
+    // ends well before the stop.
+    const std::string quick = package("Maps/a-quick.unr", "quick-and-the-largest");
     for (int i = 0; i < c.hanging; ++i)
         package("Maps/hang" + std::to_string(i) + ".unr", "hang");
     Streams streams;
