@@ -285,6 +285,12 @@ void gatherFiles(const Options& options, const std::shared_ptr<jobs::CompletionB
     }
 }
 
+// A name in the redirect as its file system tells names apart.
+std::string redirectKey(const std::string& name)
+{
+    return platform::kNamesIgnoreCase ? platform::caseFoldKey(name) : name;
+}
+
 // The .uz files in the redirect that no file of the run makes, in name
 // order.
 std::vector<std::string> staleInRedirect(const std::string& redirectDir, const std::set<std::string>& kept,
@@ -299,7 +305,7 @@ std::vector<std::string> staleInRedirect(const std::string& redirectDir, const s
     for (const platform::DirEntry& entry : *entries) {
         const std::string& name = entry.name;
         if (entry.isDirectory || name.size() <= 3 || platform::caseFoldKey(name.substr(name.size() - 3)) != ".uz"
-            || kept.count(platform::caseFoldKey(name)) != 0)
+            || kept.count(redirectKey(name)) != 0)
             continue;
         if (platform::pathKind(redirectDir + name) == platform::PathKind::File)
             stale.push_back(redirectDir + name);
@@ -322,8 +328,8 @@ void prune(const std::vector<std::string>& stale, ConsoleView& view)
 }
 
 // --dry-run: what the run would do, in the order it would do it.
-void tellDryRun(const jobs::JobsController& controller, const gamedir::GameTool& tool,
-                const std::vector<std::string>& stale, ConsoleView& view)
+void tellDryRun(const jobs::JobsController& controller, const Options& options, const std::vector<std::string>& stale,
+                ConsoleView& view)
 {
     const jobs::JobList& list = controller.jobList();
     std::vector<std::size_t> order(list.count());
@@ -333,7 +339,7 @@ void tellDryRun(const jobs::JobsController& controller, const gamedir::GameTool&
         return std::stoll(list.row(a).before) > std::stoll(list.row(b).before);
     });
     for (const std::size_t row : order)
-        view.note("would compress " + list.row(row).caption + " into " + jobs::outputFileName(tool, list.row(row).caption));
+        view.note("would compress " + list.row(row).caption + " into " + outputOf(list.row(row).caption, options));
     for (const std::string& path : stale)
         view.note("would prune " + path);
     view.tally().notStarted = static_cast<int>(list.count());
@@ -487,10 +493,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     view.tally().skipped += static_cast<int>(selection.compressed.size());
     view.tally().stock = selection.stock;
     // What --prune keeps: the .uz of every file that the run takes, up to
-    // date or not.
+    // date or not, by its very name: one that differs only in letter case is
+    // an old one's, where names do not ignore it.
     std::set<std::string> kept;
     for (const std::string& file : selection.files)
-        kept.insert(platform::caseFoldKey(platform::fileNameOf(file) + ".uz"));
+        kept.insert(redirectKey(platform::fileNameOf(file) + ".uz"));
 
     jobs::JobsController controller(view, bridge, setup.jobLimit);
     view.attach(controller);
@@ -511,7 +518,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     const std::vector<std::string> stale
         = options.prune ? staleInRedirect(options.redirectDir, kept, view) : std::vector<std::string>{};
     if (options.dryRun) {
-        tellDryRun(controller, *tool, stale, view);
+        tellDryRun(controller, options, stale, view);
         return finish(kStatusDone);
     }
 

@@ -200,6 +200,7 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     bool started() const { return m_pid != 0; }
+    pid_t pid() const { return m_pid; }
     void signal(int sig) const { ::kill(m_pid, sig); }
 
     void input(const std::string& text) const

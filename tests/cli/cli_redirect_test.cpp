@@ -1,0 +1,135 @@
+// What a redirect may hold, and one run at a time: the folder locks, the
+// pruning of stale .uz files, the files that a run leaves out, a dry run,
+// and no tool or temporary that outlives the program.
+#include "cli_fixture.h"
+
+#include "platform/filesystem.h"
+#include "support/param_name.h"
+
+#include <fstream>
+#include <set>
+
+namespace clitest {
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// True once /proc/locks shows the process waiting for a file lock.
+bool waitsForALock(pid_t pid)
+{
+    const auto locks = testsupport::readWhole("/proc/locks");
+    if (!locks)
+        return false;
+    for (const std::string& line : linesOf(*locks)) {
+        if (contains(line, "-> FLOCK") && contains(line, " " + std::to_string(pid) + " "))
+            return true;
+    }
+    return false;
+}
+
+// ---- One run at a time ------------------------------------------------------
+
+TEST_F(CliTest, ASecondRunInTheSameFolderGivesWayOrWaitsItsTurn)
+{
+    const std::string slow = package("Maps/slow.unr", "hang");
+    const std::string quick = package("Maps/quick.unr");
+    auto first = start({"--game", m_game, slow});
+    ASSERT_TRUE(waitForToolStarts(1));
+
+    const Result second = run({"--game", m_game, quick});
+    EXPECT_EQ(second.status, 75) << second.err;
+    EXPECT_TRUE(contains(second.err, "mossvane-cli: " + m_maps + " is in use by another run (process "
+                                         + std::to_string(first->pid()) + "); nothing was done (--wait waits for it)\n"))
+        << second.err;
+    EXPECT_TRUE(second.out.empty()) << second.out;
+    EXPECT_EQ(toolStarts(), 1) << "the second run started a tool";
+    EXPECT_FALSE(fs::exists(quick + ".uz"));
+
+    auto waiting = start({"--game", m_game, "--wait", quick});
+    ASSERT_TRUE(waitUntil([&] { return waitsForALock(waiting->pid()); }));
+    EXPECT_EQ(toolStarts(), 1);
+    first->signal(SIGTERM);
+    EXPECT_EQ(first->wait(), 143);
+    EXPECT_EQ(waiting->wait(), 0) << waiting->err();
+    EXPECT_TRUE(fs::exists(quick + ".uz"));
+    EXPECT_FALSE(fs::exists(slow + ".uz"));
+}
+
+TEST_F(CliTest, NoToolOutlivesTheProgramEvenWhenItIsKilled)
+{
+    package("Maps/a.unr", "hang");
+    package("Maps/b.unr", "hang");
+    auto process = start({"--game", m_game, "-j", "2", m_maps});
+    ASSERT_TRUE(waitForToolStarts(2));
+    process->signal(SIGKILL);
+    EXPECT_EQ(process->wait(), 1000 + SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return processesNaming(m_maps).empty(); })) << "a tool still runs";
+}
+
+// ---- What a redirect holds ------------------------------------------------------
+
+TEST_F(CliTest, PruneRemovesTheUzOfNoFileOfTheRunAndADryRunOnlyTells)
+{
+    const std::string kept = package("Maps/Kept.unr");
+    const std::string current = package("Maps/Current.unr");
+    const std::string redirect = m_temp.dir("redirect");
+    for (const char* name : {"Gone.unr.uz", "kept.unr.uz", "Current.unr.uz", "notes.txt"})
+        m_temp.file("redirect/" + std::string(name), "old");
+    fs::last_write_time(redirect + "Current.unr.uz", fs::last_write_time(current));
+    m_temp.dir("redirect/Folder.unr.uz");
+    const std::vector<std::string> args{"--game", m_game, "--update", "--prune", "--redirect", redirect, m_maps};
+
+    std::vector<std::string> dry = args;
+    dry.insert(dry.begin(), "--dry-run");
+    const Result told = run(dry);
+    EXPECT_EQ(told.status, 0) << told.err;
+    EXPECT_TRUE(told.out.empty()) << told.out;
+    EXPECT_TRUE(contains(told.err, "would compress " + kept + " into " + redirect + "Kept.unr.uz\n")) << told.err;
+    EXPECT_FALSE(contains(told.err, "would compress " + current)) << "it is up to date: " << told.err;
+    EXPECT_TRUE(contains(told.err, "would prune " + redirect + "Gone.unr.uz\n")) << told.err;
+    EXPECT_TRUE(contains(told.err, "would prune " + redirect + "kept.unr.uz\n")) << told.err;
+    EXPECT_EQ(toolStarts(), 0);
+    EXPECT_EQ(testsupport::namesIn(redirect),
+              (std::vector<std::string>{"Current.unr.uz", "Folder.unr.uz", "Gone.unr.uz", "kept.unr.uz", "notes.txt"}));
+    EXPECT_EQ(testsupport::readFile(redirect + "kept.unr.uz"), "old");
+
+    const Result r = run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.err, "pruned " + redirect + "Gone.unr.uz: no file of this run makes it\n")) << r.err;
+    // Where names tell letter case apart, kept.unr.uz is an old .uz of no
+    // file's: Kept.unr's is Kept.unr.uz.
+    EXPECT_TRUE(contains(r.err, "pruned " + redirect + "kept.unr.uz: no file of this run makes it\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped, 2 pruned;")) << r.err;
+    EXPECT_EQ(testsupport::namesIn(redirect),
+              (std::vector<std::string>{"Current.unr.uz", "Folder.unr.uz", "Kept.unr.uz", "notes.txt"}));
+    EXPECT_EQ(testsupport::readFile(redirect + "Current.unr.uz"), "old") << "up to date, and kept";
+}
+
+TEST_F(CliTest, ARunLeavesOutTheGamesOwnPackagesUzFilesAndExcludedNames)
+{
+    const std::string map = package("Maps/DM-Custom.unr");
+    package("Maps/CTF-Face.unr");
+    package("Maps/botpack.U");
+    package("Maps/DM-Custom-beta.unr");
+    const std::string given = m_temp.file("Maps/Old.unr.uz", "a .uz");
+
+    const Result r = run({"--game", m_game, "--exclude", "*-beta.*", m_maps, given});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.out;
+    EXPECT_EQ(fieldsOf(r.lines[0])[0], map);
+    EXPECT_TRUE(contains(r.err, given + ": already a .uz; skipped\n")) << r.err;
+    EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped, 2 of the game's own left out;")) << r.err;
+    EXPECT_FALSE(fs::exists(given + ".uz"));
+
+    const Result all = run({"--game", m_game, "--include-stock", "--quiet", m_maps});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(all.out.empty()) << "quiet prints no record of a file done: " << all.out;
+    EXPECT_EQ(linesOf(all.err).size(), 1u) << all.err;
+    EXPECT_TRUE(contains(all.err, "4 done, 0 failed, 0 skipped;")) << all.err;
+}
+
+} // namespace
+} // namespace clitest
