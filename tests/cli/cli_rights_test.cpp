@@ -55,5 +55,22 @@ INSTANTIATE_TEST_SUITE_P(
                       RightsCase{"RedirectCannotBeWritten", 2, "redirect/: cannot write there: Permission denied\n"}),
     testsupport::ByName());
 
+// Mossvane's own tool writes into the redirect itself, so a package folder
+// that may only be read still feeds one.
+TEST_F(CliTest, AReadOnlyFolderFeedsARedirectWithTheBuiltinTool)
+{
+    SKIP_WITHOUT_BINDING_FILE_RIGHTS();
+    package("Maps/DM-ReadOnly.unr");
+    const std::string redirect = m_temp.dir("redirect");
+    fs::permissions(m_maps, fs::perms::owner_read | fs::perms::owner_exec);
+
+    const Result r = run({"--builtin", "--verify", "--redirect", redirect, m_maps});
+    fs::permissions(m_maps, fs::perms::owner_all);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testsupport::namesIn(redirect), std::vector<std::string>{"DM-ReadOnly.unr.uz"});
+    EXPECT_EQ(testsupport::namesIn(m_maps), std::vector<std::string>{"DM-ReadOnly.unr"});
+}
+
 } // namespace
 } // namespace clitest

@@ -134,6 +134,8 @@ TEST_P(CliLarger, IsToldAndKeptOffTheRedirectUnlessAllowed)
     const std::string tiny = m_temp.file("Maps/tiny.u", "ab");
     const std::string big = package("Maps/big.unr");
     const std::string redirect = m_temp.dir("redirect");
+    // The redirect's .uz of an earlier version of the file.
+    m_temp.file("redirect/tiny.u.uz", "older");
     std::vector<std::string> args{"--game", m_game, m_maps};
     if (c.redirect)
         args.insert(args.begin(), {"--redirect", redirect});
@@ -152,14 +154,20 @@ TEST_P(CliLarger, IsToldAndKeptOffTheRedirectUnlessAllowed)
     const std::string where = c.where;
     const std::string told = tiny + ": its .uz (" + tinyAfter
         + " bytes) is larger than the file (2 bytes), and game clients older than version 469 crash on it";
-    EXPECT_TRUE(contains(r.err, told + (where == "nowhere" ? "; kept off the redirect and deleted" : "\n"))) << r.err;
+    EXPECT_TRUE(contains(r.err, told
+                                    + (where == "nowhere" ? "; kept off the redirect and deleted (--allow-larger moves "
+                                                            "it); the older .uz of that name was removed from the "
+                                                            "redirect\n"
+                                                          : "\n")))
+        << r.err;
     EXPECT_FALSE(contains(r.err, big + ": its .uz")) << r.err;
     EXPECT_TRUE(contains(r.err,
                          where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
                                             : "2 done, 0 failed, 0 skipped; "))
         << r.err;
     EXPECT_EQ(fs::exists(tiny + ".uz"), where == "beside");
-    EXPECT_EQ(fs::exists(redirect + "tiny.u.uz"), where == "redirect");
+    EXPECT_EQ(fs::exists(redirect + "tiny.u.uz"), where != "nowhere");
+    EXPECT_EQ(testsupport::readFile(redirect + "tiny.u.uz") == "older", where == "beside");
     EXPECT_TRUE(fs::exists(c.redirect ? redirect + "big.unr.uz" : big + ".uz"));
 }
 
@@ -168,6 +176,25 @@ INSTANTIATE_TEST_SUITE_P(Redirects, CliLarger,
                                            LargerCase{"WithRedirect", true, false, "nowhere"},
                                            LargerCase{"WithRedirectAllowed", true, true, "redirect"}),
                          testsupport::ByName());
+
+// A .uz of exactly its file's size is not larger; one byte more is.
+TEST_F(CliTest, OnlyAUzOfMoreBytesThanItsFileIsKeptOffTheRedirect)
+{
+    const std::string redirect = m_temp.dir("redirect");
+    for (const int extra : {0, 1}) {
+        const std::string prepared = m_temp.path() + "prepared" + std::to_string(extra) + ".uz";
+        const std::string map = package("Maps" + std::to_string(extra) + "/DM-Edge.unr", "copy=" + prepared);
+        m_temp.file("prepared" + std::to_string(extra) + ".uz",
+                    std::string(fs::file_size(map) + static_cast<std::size_t>(extra), 'u'));
+
+        const Result r = run({"--game", m_game, "--redirect", redirect, map});
+
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(contains(r.err, "kept off the redirect"), extra == 1) << r.err;
+        EXPECT_EQ(fs::exists(redirect + "DM-Edge.unr.uz"), extra == 0) << extra;
+        fs::remove(redirect + "DM-Edge.unr.uz");
+    }
+}
 
 // ---- --builtin ------------------------------------------------------------------
 
@@ -190,11 +217,45 @@ TEST_F(CliTest, BuiltinNeedsNoGameAndWritesTheFormatsBytes)
     }
     EXPECT_EQ(toolStarts(), 0) << "the stand-in ran";
 
+    // Each .uz has its file's time of last change, as gzip's has.
+    for (const auto& [relative, name] : files)
+        EXPECT_EQ(fs::last_write_time(m_temp.path() + relative + ".uz"), fs::last_write_time(m_temp.path() + relative));
+
     // A copy of the program alone has no mossvane-uz beside it.
     const std::string alone = m_temp.dir("alone");
     const Result missing = run({"--builtin", m_maps}, programIn(alone));
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(contains(missing.err, "--builtin: no mossvane-uz beside this program in " + alone)) << missing.err;
+}
+
+TEST_F(CliTest, BuiltinWritesStraightIntoTheRedirectAndNothingBesideTheFiles)
+{
+    const std::string map = package("Maps/DM-Served.unr");
+    const std::string redirect = m_temp.dir("redirect");
+
+    const Result r = run({"--builtin", "--verify", "--redirect", redirect, m_maps});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.out;
+    EXPECT_EQ(testsupport::namesIn(m_maps), std::vector<std::string>{"DM-Served.unr"});
+    EXPECT_EQ(testsupport::namesIn(redirect), std::vector<std::string>{"DM-Served.unr.uz"});
+    EXPECT_EQ(testsupport::readFile(redirect + "DM-Served.unr.uz"), uzOf("DM-Served.unr", testsupport::readFile(map)));
+    EXPECT_EQ(fieldsOf(r.lines[0])[2], sizeText(redirect + "DM-Served.unr.uz"));
+}
+
+// mossvane-uz replaces a .uz only by a rename: when it fails, the older one
+// is whole and stays, and the run tells the tool's own reason.
+TEST_F(CliTest, ABuiltinFailureTellsTheToolsReasonAndKeepsTheOlderUz)
+{
+    const std::string odd = package("Maps/DM-Odd:Name.unr");
+    const std::string older = m_temp.file("Maps/DM-Odd:Name.unr.uz", "an older .uz");
+
+    const Result r = run({"--builtin", m_maps});
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "mossvane-cli: " + odd + ": its name cannot go into a .uz: the name holds ':'\n"))
+        << r.err;
+    EXPECT_EQ(testsupport::readFile(older), "an older .uz");
 }
 
 } // namespace

@@ -14,7 +14,15 @@
 #include <optional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -355,3 +363,67 @@ TEST(ProgramPath, NamesThisTestProgram)
 }
 
 } // namespace
+
+#ifndef _WIN32
+namespace {
+
+// A process id that no process has: a child's, once it has been reaped.
+pid_t endedProcess()
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return pid;
+}
+
+} // namespace
+
+TEST(Temporaries, AKilledWritersGoOnTheNextWriteAndALiveWritersStay)
+{
+    testsupport::TempDir temp;
+    const std::string target = temp.path() + "x.unr.uz";
+    const std::string dead = ".x.unr.uz.tmp" + std::to_string(endedProcess()) + "-17";
+    const std::string live = ".x.unr.uz.tmp" + std::to_string(::getpid()) + "-18";
+    const std::string other = ".y.unr.uz.tmp" + std::to_string(endedProcess()) + "-19";
+    for (const std::string& name : {dead, live, other})
+        temp.file(name, "partial");
+
+    ASSERT_EQ(platform::writeNewFile(target, "whole", true), platform::WriteResult::Ok);
+
+    EXPECT_EQ(testsupport::namesIn(temp.path()), (std::vector<std::string>{live, other, "x.unr.uz"}));
+}
+
+TEST(Temporaries, AStopRemovesTheOneBeingWritten)
+{
+    testsupport::TempDir temp;
+    const std::string target = temp.path() + "big.unr.uz";
+    int hold[2];
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::close(hold[1]);
+        platform::removeTemporariesWhenStopped();
+        // The check waits for ever, as a slow disk might: the stop comes
+        // while the temporary is there.
+        platform::writeNewFile(target, std::string(1 << 20, 'u'), true, [&](const std::string&) {
+            char byte = 0;
+            return ::read(hold[0], &byte, 1) == 1;
+        });
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (testsupport::namesIn(temp.path()).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(testsupport::namesIn(temp.path()).size(), 1u);
+
+    ::kill(writer, SIGTERM);
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    ::close(hold[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(testsupport::namesIn(temp.path()), std::vector<std::string>{});
+}
+#endif
