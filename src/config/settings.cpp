@@ -29,7 +29,9 @@ SettingsLocation settingsLocation(const std::string& programDir)
 {
     const std::string beside = programDir + kSettingsFileName;
     const bool besideExists = platform::isFile(beside);
-    if (besideExists ? platform::isWritableFile(beside) : platform::isWritableDirectory(programDir))
+    // An installed program never writes beside itself, even where it may (root
+    // in /usr/bin): only a portable copy, which comes with its own file, does.
+    if (besideExists && platform::isWritableFile(beside))
         return {beside, {}};
     const std::string config = platform::userConfigDirectory();
     // Without a home there is nowhere else; the write then names this file.

@@ -26,11 +26,11 @@ struct SettingsLocation {
     std::string seedFile;
 };
 
-// "Mossvane.ini" beside the program when it can be written there: the file
-// exists and may be written, or there is none and programDir may be written.
-// Otherwise, as for an installed program, Mossvane/Mossvane.ini in the user's
-// configuration folder, seeded from a file beside the program. Looks, never
-// creates.
+// "Mossvane.ini" beside the program when one lies there and may be written:
+// a portable copy (the Windows ZIP) comes with its own. Otherwise, as for an
+// installed program, Mossvane/Mossvane.ini in the user's configuration
+// folder, seeded from a file beside the program; that one is also used where
+// the user has no configuration folder at all. Looks, never creates.
 SettingsLocation settingsLocation(const std::string& programDir);
 // The same for the folder of the running program.
 SettingsLocation settingsLocation();

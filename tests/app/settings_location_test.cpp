@@ -78,6 +78,7 @@ TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
 TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
 {
     const std::string program = m_temp.dir("portable");
+    m_temp.file("portable/Mossvane.ini", "[general]\n");
     const config::SettingsLocation location = config::settingsLocation(program);
     EXPECT_EQ(location.file, program + "Mossvane.ini");
     EXPECT_EQ(location.seedFile, "");
@@ -86,6 +87,18 @@ TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
     EXPECT_EQ(readFile(program + "Mossvane.ini"),
               testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=4\n"));
     EXPECT_FALSE(fs::exists(m_temp.path() + "config"));
+}
+
+// As root in /usr/bin: a folder that may be written holds no settings file
+// unless one came with the program.
+TEST_F(SettingsLocation, AWritableProgramFolderWithoutItsOwnFileIsLeftAlone)
+{
+    const std::string program = m_temp.dir("bin");
+    const config::SettingsLocation location = config::settingsLocation(program);
+    EXPECT_EQ(location.file, userFile());
+    EXPECT_EQ(location.seedFile, "");
+    config::writeSettings(location.file, {"/games/ut/", 5});
+    EXPECT_EQ(testsupport::namesIn(program), std::vector<std::string>{});
 }
 
 TEST_F(SettingsLocation, FolderThatCannotBeCreatedFailsWithThePathTried)

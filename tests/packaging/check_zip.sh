@@ -18,7 +18,7 @@ zip=$out/Mossvane-$version-win64.zip
 mkdir "$out/unpacked"
 (cd "$out/unpacked" && cmake -E tar xf "$zip") || fail "cannot unpack $(basename "$zip")"
 files=$(cd "$out/unpacked" && find . -mindepth 1 -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
-[ "$files" = "Mossvane.exe README.txt mossvane-uz.exe " ] || fail "the ZIP holds: $files"
+[ "$files" = "Mossvane.exe Mossvane.ini README.txt mossvane-uz.exe " ] || fail "the ZIP holds: $files"
 exe=$out/unpacked/Mossvane.exe
 uz=$out/unpacked/mossvane-uz.exe
 grep -q "Mossvane $version for Windows" "$out/unpacked/README.txt" || fail "README.txt does not name the version"
