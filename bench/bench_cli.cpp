@@ -109,6 +109,68 @@ BENCHMARK(BM_CliVerify)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+// One big file last in name order, as a texture pack's ZZ-Huge.utx: `mossvane-cli
+// --builtin -j 15` on 60 package-like files of 256 KB to 2 MB and one of
+// 30 MB, against `xargs -P 15 -n 1 mossvane-uz compress` on the same files in
+// name order, the two taking turns. Started last, the big file would end the
+// run alone; the program starts the largest files first.
+void BM_CliBigFileLast(benchmark::State& state)
+{
+    constexpr int kLimit = 15;
+    constexpr int kSmall = 60;
+    const testsupport::TempDir temp;
+    const std::string maps = temp.dir("Textures");
+    std::vector<std::string> names;
+    for (int i = 0; i < kSmall; ++i) {
+        const std::size_t size = (std::size_t{256} << 10) * static_cast<std::size_t>(1 + i % 8);
+        const bench::Bytes data = bench::packageLike(size, static_cast<unsigned>(i + 1));
+        char name[32];
+        std::snprintf(name, sizeof name, "Tex%02d.utx", i);
+        names.emplace_back(name);
+        temp.file("Textures/" + names.back(), std::string(data.begin(), data.end()));
+    }
+    const bench::Bytes huge = bench::packageLike(std::size_t{30} << 20, 999);
+    names.emplace_back("ZZ-Huge.utx");
+    temp.file("Textures/ZZ-Huge.utx", std::string(huge.begin(), huge.end()));
+    std::string list;
+    for (const std::string& name : names)
+        list += maps + name + "\n";
+    const std::string listFile = temp.file("list.txt", list);
+    const std::string uz = std::string(MOSSVANE_CLI_PATH).substr(0, std::string(MOSSVANE_CLI_PATH).rfind('/') + 1)
+        + "mossvane-uz";
+
+    const auto cli = [&] {
+        return bench::runProcessMeasured({MOSSVANE_CLI_PATH, "--builtin", "-j", std::to_string(kLimit), maps});
+    };
+    const auto xargs = [&] {
+        return bench::runProcessMeasured({"xargs", "-P", std::to_string(kLimit), "-n", "1", uz, "compress"}, listFile);
+    };
+    double ours = 0;
+    double theirs = 0;
+    std::int64_t turn = 0;
+    for (auto _ : state) {
+        bench::ProcessCost mine;
+        bench::ProcessCost other;
+        if (turn++ % 2 == 0) {
+            mine = cli();
+            other = xargs();
+        } else {
+            other = xargs();
+            mine = cli();
+        }
+        if (mine.status != 0 || other.status != 0)
+            state.SkipWithError("a run failed");
+        ours += mine.wallMs;
+        theirs += other.wallMs;
+        state.SetIterationTime(mine.wallMs / 1000.0);
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["makespan_ms"] = ours / runs;
+    state.counters["xargs_ms"] = theirs / runs;
+    state.counters["vs_xargs"] = ours / theirs;
+}
+BENCHMARK(BM_CliBigFileLast)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();
