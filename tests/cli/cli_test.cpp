@@ -135,6 +135,20 @@ TEST_F(CliTest, ATerminalWithoutAWidthGetsEightyColumnsAndNamesCannotCommandIt)
     EXPECT_EQ(std::count(err.begin(), err.end(), '\t'), 3) << err;
 }
 
+// A script reads the records as they are: the bytes of the names, whatever
+// they hold, and only the three tabs as separators of a record's fields.
+TEST_F(CliTest, RecordsOnAPipeOrFileKeepTheNamesRaw)
+{
+    const std::string odd = package("Odd/e\x1b[31m back\\slash\x7f\xc2\x9f.unr");
+
+    const Result r = run({"--game", m_game, odd});
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.out;
+    EXPECT_EQ(fieldsOf(r.lines[0])[0], odd);
+    EXPECT_EQ(fieldsOf(r.lines[0]).size(), 4u);
+}
+
 struct StatusCase {
     const char* name;
     int status;
@@ -452,6 +466,28 @@ TEST_F(CliRedirect, ASecondFileForTheSameNameFailsAndTheFirstKeepsIt)
     EXPECT_TRUE(fs::exists(dir + "y.unr.uz"));
     EXPECT_EQ(toolStarts(), 2) << "the second file's tool ran";
     EXPECT_TRUE(contains(r.err, "2 done, 1 failed, 0 skipped")) << r.err;
+}
+
+// A second file for the same name fails even where --update would find the
+// first one's .uz current for it: a copy with the same time (cp -p).
+TEST_F(CliRedirect, UpdateLeavesNoNameCollisionUntold)
+{
+    const std::string first = package("Maps/A/x.unr");
+    const std::string second = package("Maps/B/x.unr");
+    const std::string dir = m_temp.dir("redirect");
+    fs::last_write_time(second, fs::last_write_time(first));
+    std::ofstream(dir + "x.unr.uz") << "of the first";
+    fs::last_write_time(dir + "x.unr.uz", fs::last_write_time(first));
+
+    const Result r = run({"--game", m_game, "-r", "--update", "--redirect", dir, m_maps});
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    ASSERT_EQ(r.lines.size(), 1u) << r.out;
+    EXPECT_EQ(r.lines[0], second + "\t" + sizeText(second) + "\t[ERROR]\t");
+    EXPECT_TRUE(contains(r.err, second + ": its .uz would land on " + dir + "x.unr.uz, as that of " + first)) << r.err;
+    EXPECT_TRUE(contains(r.err, "0 done, 1 failed, 1 skipped")) << r.err;
+    EXPECT_EQ(testsupport::readFile(dir + "x.unr.uz"), "of the first");
+    EXPECT_EQ(toolStarts(), 0);
 }
 
 TEST_F(CliTest, AMoveThatFailsIsTheFilesFailure)

@@ -1,6 +1,7 @@
 #include "jobs/run_fixture.h"
 
 #include "platform/filesystem.h"
+#include "platform/folderlock.h"
 #include "support/tempdir.h"
 
 #include <csignal>
@@ -8,6 +9,11 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -179,7 +185,88 @@ TEST_F(RunTest, EachOutcomeFillsItsRow)
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
 }
 
+// Mossvane's own tool replaces a .uz only by a rename, so whatever ends it,
+// an earlier .uz is whole and stays; only a new one that a check refused goes.
+TEST_F(RunTest, MossvanesOwnToolLeavesAnEarlierUzWhole)
+{
+    gamedir::GameTool own{testsupport::standinToolPath(), gameDir, true};
+    controller->setRunTool(own);
+    const std::string fails = package("fails.utx", "exit=3");
+    const std::string crashes = package("crashes.uax", "crash");
+    const std::string hangs = package("hangs.unr", "hang");
+    const std::string refused = package("refused.u");
+    for (const std::string& file : {fails, crashes, hangs, refused})
+        temp.file("Maps/" + platform::fileNameOf(file) + ".uz", "earlier");
+    controller->setOutputStep([&](const std::string& file, const std::string&, jobs::JobOutcome& outcome) {
+        if (file == refused)
+            outcome.reason = "refused";
+    });
+    add({fails, crashes, hangs, refused});
+    view.limit = 9;
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(waitForStarts(4));
+    controller->btn_AbortClick();
+    ASSERT_TRUE(runToIdle());
+
+    for (const std::string& file : {fails, crashes, hangs}) {
+        EXPECT_EQ(row(controller->jobList().find(file)).after, "[ERROR]") << file;
+        EXPECT_EQ(readFile(file + ".uz"), "earlier") << file;
+    }
+    EXPECT_EQ(view.outcomes[controller->jobList().find(fails)].reason, "exit code 3");
+    EXPECT_EQ(view.outcomes[controller->jobList().find(hangs)].reason, "cancelled");
+    EXPECT_FALSE(platform::isFile(refused + ".uz")) << "its new .uz was refused";
+}
+
 #ifndef _WIN32
+// Another run (of this program or of mossvane-cli) holds the folder: its rows
+// fail without a tool, and the others run.
+TEST_F(RunTest, AFolderThatAnotherRunHoldsFailsItsRowsAndTouchesNothing)
+{
+    const std::string held = package("held.unr");
+    const std::string free = temp.file("Other/free.unr", testsupport::standinContent(""));
+    temp.file("Maps/held.unr.uz", "the other run's");
+    int ready[2];
+    int hold[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(hold), 0);
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::close(hold[1]);
+        const auto lock = platform::lockFolder(temp.path() + "Maps/", false);
+        char byte = lock.lock ? 1 : 0;
+        [[maybe_unused]] const auto told = ::write(ready[1], &byte, 1);
+        [[maybe_unused]] const auto waited = ::read(hold[0], &byte, 1);
+        ::_exit(0);
+    }
+    ::close(hold[0]);
+    char locked = 0;
+    ASSERT_EQ(::read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 1);
+
+    add({held, free});
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    ::close(hold[1]);
+    int status = 0;
+    ::waitpid(other, &status, 0);
+
+    const std::size_t heldRow = controller->jobList().find(held);
+    EXPECT_EQ(row(heldRow).after, "[ERROR]");
+    EXPECT_EQ(view.outcomes[heldRow].reason,
+              temp.path() + "Maps/ is in use by another run (process " + std::to_string(other) + ")");
+    EXPECT_EQ(readFile(held + ".uz"), "the other run's");
+    EXPECT_NE(row(controller->jobList().find(free)).after, "[ERROR]");
+    EXPECT_EQ(logLines("start"), std::vector<std::string>{free});
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
+
+    // Once it has gone, the folder is free again.
+    controller->btn_ComprezClick();
+    ASSERT_TRUE(runToIdle());
+    EXPECT_NE(row(heldRow).after, "[ERROR]");
+    for (int end : {ready[0], ready[1]})
+        ::close(end);
+}
+
 // Started by a launcher that ignores SIGCHLD, without the program's reset of
 // it: no exit status can be read, and a failing tool must not pass for one
 // that succeeded.
