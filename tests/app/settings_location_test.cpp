@@ -78,7 +78,7 @@ TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
 TEST_F(SettingsLocation, PortableFolderKeepsTheFileBesideTheProgram)
 {
     const std::string program = m_temp.dir("portable");
-    m_temp.file("portable/Mossvane.ini", "[general]\n");
+    m_temp.file("portable/Mossvane.ini", testsupport::withNativeLineEnds("[general]\n"));
     const config::SettingsLocation location = config::settingsLocation(program);
     EXPECT_EQ(location.file, program + "Mossvane.ini");
     EXPECT_EQ(location.seedFile, "");
