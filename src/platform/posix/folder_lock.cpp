@@ -14,6 +14,8 @@ namespace platform {
 
 namespace {
 
+constexpr std::size_t kPidWidth = 24;
+
 // /run/lock is there for every user (sticky and open to all, as /tmp is)
 // and emptied at each boot; where it is missing, the temporary folder.
 std::string lockFolder()
@@ -98,12 +100,14 @@ SystemLockAttempt takeSystemLock(const std::string& name, bool wait)
         ::close(fd);
         return attempt;
     }
-    // Who holds it, for the runs that find it taken. Best effort: a file of
-    // another user's may be locked, not written.
-    const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) == 0) {
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
-    }
+    // Who holds it, for the runs that find it taken: written over the last
+    // holder's in one write of a fixed width, so that a run that looks at
+    // once never finds the file empty. Best effort: a file of another user's
+    // may be locked, not written.
+    std::string pid = std::to_string(::getpid());
+    pid.resize(kPidWidth - 1, ' ');
+    pid += '\n';
+    [[maybe_unused]] const ssize_t written = ::pwrite(fd, pid.data(), pid.size(), 0);
     attempt.lock = SystemLock(fd);
     return attempt;
 }
