@@ -450,10 +450,14 @@ bool Tfrm_UZ_main::FormClose()
 
 void Tfrm_UZ_main::closeEvent(QCloseEvent* event)
 {
-    if (FormClose())
-        event->accept();
-    else
+    if (!FormClose()) {
         event->ignore();
+        return;
+    }
+    // What the event loop still runs before the program ends starts no job:
+    // one started now would outlive the window.
+    m_jobs.close();
+    event->accept();
 }
 
 void Tfrm_UZ_main::btn_ExitClick()

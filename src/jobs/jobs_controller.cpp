@@ -83,6 +83,14 @@ JobsController::~JobsController()
     m_bridge->close();
 }
 
+void JobsController::close()
+{
+    m_closed = true;
+    m_launching = false;
+    m_wineDeadline.reset();
+    m_bridge->close();
+}
+
 // ---- The job list ---------------------------------------------------------
 
 void JobsController::addJobFiles(const std::vector<std::string>& paths)
@@ -168,7 +176,7 @@ void JobsController::lv_FilesInsert()
 void JobsController::StartCompression()
 {
     // One run at a time; and a run of no rows would never end.
-    if (m_running || m_launching || m_jobs.empty())
+    if (m_closed || m_running || m_launching || m_jobs.empty())
         return;
     const auto tool = m_runTool ? m_runTool : m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {

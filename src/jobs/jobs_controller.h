@@ -37,6 +37,11 @@ public:
     // Closes the bridge: completions still to come are dropped, their tools
     // run on.
     ~JobsController();
+
+    // The window begins to close: from now on no job starts, and the
+    // completions still to come are dropped; the tools that run are left to
+    // finish. Nothing waits for them.
+    void close();
     JobsController(const JobsController&) = delete;
     JobsController& operator=(const JobsController&) = delete;
 
@@ -125,6 +130,7 @@ private:
     std::vector<bool> m_slotBusy;
     bool m_running = false;
     bool m_launching = false;
+    bool m_closed = false;
     std::size_t m_launchEnd = 0;   // rows of the run, counted at its start
     std::size_t m_nextRow = 0;     // next row to give a worker
     gamedir::GameTool m_tool;      // the tool of the current run

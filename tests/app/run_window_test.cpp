@@ -250,4 +250,36 @@ TEST_F(RunWindowTest, ClosingMidRunWritesTheSettingsAndLeavesTheToolRunning)
     QCoreApplication::processEvents();
 }
 
+// The rows still waiting when the window closes never start, whatever
+// completions come after the close.
+TEST_F(RunWindowTest, ClosingMidRunStartsNoMoreJobs)
+{
+    for (const char* name : {"a.unr", "b.unr", "c.unr"})
+        w->AddJobFile(package(name, "hang"));
+    const std::string last = package("d.unr");
+    w->AddJobFile(last);
+    w->se_MaxThreads->setValue(3);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForStarts(3));
+    const auto workers = w->jobsController().SlotThreads;
+
+    EXPECT_TRUE(w->close());
+    // The three tools end now, as they would by themselves later.
+    for (std::size_t slot = 0; slot < 3; ++slot)
+        EXPECT_TRUE(workers[slot]->cancel()) << slot;
+    // Each worker's thread holds it until its completion has been handed
+    // over, or dropped; the list of slots and this test hold the others.
+    QDeadlineTimer deadline(10000);
+    for (std::size_t slot = 0; slot < 3; ++slot) {
+        while (workers[slot].use_count() > 2 && !deadline.hasExpired())
+            QTest::qWait(5);
+    }
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(w->jobsController().SlotThreads == workers) << "a job started after the close";
+    EXPECT_EQ(started(), 3u);
+    EXPECT_FALSE(platform::isFile(last + ".uz"));
+    w.reset(); // the run never ends: its completions went with the window
+}
+
 } // namespace
