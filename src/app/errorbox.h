@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controls/bytes_qt.h"
+
 #include <QString>
 
 #include <exception>
@@ -48,7 +50,7 @@ void guarded(QWidget* parent, Action&& action) noexcept
     try {
         action();
     } catch (const std::exception& e) {
-        showErrorBox(parent, QString::fromLocal8Bit(e.what()));
+        showErrorBox(parent, fromBytes(e.what()));
     } catch (...) {
         showErrorBox(parent, QStringLiteral("Unexpected failure"));
     }

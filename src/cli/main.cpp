@@ -11,7 +11,7 @@ int main(int argc, char** argv)
     // Before any thread starts, so that every thread holds the stop requests.
     platform::holdStopRequests();
     platform::restoreDefaultChildSignal();
-    const int status = cli::run(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+    const int status = cli::run(platform::programArguments(argc, argv), std::cout, std::cerr);
     // A stop may come while the files are still being found on a thread of
     // their own: the program ends without waiting for it, or for anything
     // else to be torn down.

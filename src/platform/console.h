@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 // What a program run from a shell needs of its terminal, and the requests to
 // stop that reach it there: Ctrl+C, kill, a terminal that hangs up and a
 // reader that went away (on Windows Ctrl+C, Ctrl+Break and closing the
@@ -35,6 +38,11 @@ bool takeOwnBrokenPipe();
 // the program opens later takes its place and receives what was meant for
 // it. Call it first of all. Nothing to do on Windows.
 void guardStandardStreams();
+
+// The program's arguments after its name, as main received them; on Windows
+// read anew from the wide command line, in UTF-8, so that a name of any
+// letters arrives whole.
+std::vector<std::string> programArguments(int argc, char** argv);
 
 enum class ConsoleStream { Output, Error };
 

@@ -75,8 +75,8 @@ std::string readFile(const std::string& path)
 std::vector<std::string> namesIn(const std::string& dir)
 {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(fileSystemPath(dir)))
+        names.push_back(pathBytes(e.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -93,11 +93,15 @@ std::optional<std::string> fromWindows1252(std::string_view bytes)
 
 std::optional<std::string> nativeName(std::string_view utf8)
 {
+    // Both builds keep names in UTF-8. The Windows build holds only what its
+    // wide names can spell, and the tables' orders and foldings are written
+    // for the letters of Windows-1252, which the system sorts and folds
+    // alike in both forms.
 #ifdef _WIN32
-    return toWindows1252(utf8);
-#else
-    return std::string(utf8);
+    if (!toWindows1252(utf8))
+        return std::nullopt;
 #endif
+    return std::string(utf8);
 }
 
 } // namespace testsupport

@@ -15,9 +15,9 @@ std::optional<std::string> toWindows1252(std::string_view utf8);
 std::optional<std::string> fromWindows1252(std::string_view bytes);
 
 // A name from a test table, written in UTF-8, as this platform's paths and
-// captions hold it: unchanged on Linux, in Windows-1252 (the ANSI code page
-// of an English Windows or Wine prefix) in the Windows build. nullopt when
-// the Windows build cannot spell it.
+// captions hold it: unchanged, as both builds keep names in UTF-8. nullopt
+// in the Windows build for a name beyond Windows-1252, for which the tables
+// (written for its letters) say nothing there.
 std::optional<std::string> nativeName(std::string_view utf8);
 
 } // namespace testsupport

@@ -21,19 +21,35 @@ std::filesystem::path fileSystemPath(const std::string& bytes)
 {
 #ifdef _WIN32
     const int size = static_cast<int>(bytes.size());
-    const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), length);
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), size, wide.data(), length);
     return std::filesystem::path(wide);
 #else
     return std::filesystem::path(bytes);
 #endif
 }
 
+std::string pathBytes(const std::filesystem::path& path)
+{
+#ifdef _WIN32
+    const std::wstring wide = path.wstring();
+    const int size = static_cast<int>(wide.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+#else
+    return path.string();
+#endif
+}
+
 int windowsCaptionOrder(const std::string& a, const std::string& b)
 {
 #ifdef _WIN32
-    return lstrcmpA(a.c_str(), b.c_str());
+    const std::wstring left = fileSystemPath(a).wstring();
+    const std::wstring right = fileSystemPath(b).wstring();
+    return lstrcmpW(left.c_str(), right.c_str());
 #else
     static_cast<void>(a);
     static_cast<void>(b);

@@ -19,8 +19,11 @@ unsigned ansiCodePage();
 // that 0x80..0x9F (Windows-1252's dashes, quotes, Š, Œ, ...) name other files.
 std::filesystem::path fileSystemPath(const std::string& bytes);
 
-// lstrcmpA itself, without the tie-break that compareCaptions adds. 0 in the
-// Linux build.
+// The reverse: a path as the program's bytes (UTF-8 on Windows).
+std::string pathBytes(const std::filesystem::path& path);
+
+// lstrcmpW itself over the UTF-8 names, without the tie-break that
+// compareCaptions adds. 0 in the Linux build.
 int windowsCaptionOrder(const std::string& a, const std::string& b);
 
 // Why a test of Unix file rights skips in the Windows build: fs::permissions

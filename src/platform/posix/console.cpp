@@ -99,6 +99,11 @@ void guardStandardStreams()
     }
 }
 
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
 bool isTerminal(ConsoleStream stream)
 {
     return ::isatty(descriptorOf(stream)) == 1;

@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 
 #include <atomic>
+#include <cwchar>
 
 #include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
@@ -72,7 +73,7 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 bool sameFile(HANDLE h, const std::string& path)
 {
-    Handle again(CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    Handle again(CreateFileW(win32::widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION a{};
     BY_HANDLE_FILE_INFORMATION b{};
@@ -87,7 +88,7 @@ bool sameFile(HANDLE h, const std::string& path)
 HANDLE openLocked(const std::string& path, bool& created)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        HANDLE raw = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+        HANDLE raw = CreateFileW(win32::widePath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw == INVALID_HANDLE_VALUE)
@@ -124,18 +125,19 @@ bool isOurTemporary(const std::string& name, const std::string& base)
 // Runs under the lock, so no write of ours is using them.
 void removeLeftTemporaries(const std::string& prefix, const std::string& base)
 {
-    WIN32_FIND_DATAA found{};
-    const HANDLE search = FindFirstFileA((prefix + "~" + base + ".*.tmp").c_str(), &found);
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(win32::widePath(prefix + "~" + base + ".*.tmp").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         // The pattern also matches names that only look alike, and short names.
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(found.cFileName, base)) {
-            const std::string name = prefix + found.cFileName;
-            SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
-            DeleteFileA(name.c_str());
+        const std::string name = win32::fromWide(found.cFileName, std::wcslen(found.cFileName));
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(name, base)) {
+            const std::wstring path = win32::widePath(prefix + name);
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
         }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
 }
 
@@ -173,12 +175,13 @@ Replaced replaceThroughTemporary(const std::string& path, const std::string& pre
             & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE
                | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
         if (keep)
-            SetFileAttributesA(temp.c_str(), keep);
-        if (MoveFileExA(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            SetFileAttributesW(win32::widePath(temp).c_str(), keep);
+        if (MoveFileExW(win32::widePath(temp).c_str(), win32::widePath(path).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return Replaced::Yes;
     }
-    SetFileAttributesA(temp.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(temp.c_str());
+    SetFileAttributesW(win32::widePath(temp).c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(win32::widePath(temp).c_str());
     return ok ? Replaced::NoTemporary : Replaced::Failed;
 }
 
@@ -194,7 +197,7 @@ bool writeInPlace(HANDLE h, std::string_view content)
 ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes)
 {
     content.clear();
-    Handle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    Handle file(CreateFileW(win32::widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
@@ -208,7 +211,7 @@ ReadResult readWholeFile(const std::string& path, std::string& content, std::siz
 
 bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
 {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(win32::widePath(path).c_str());
     // The profile functions refuse a read-only file; so do we.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
@@ -220,7 +223,7 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
     const auto fail = [&] {
         if (created) {
             file.close();
-            DeleteFileA(path.c_str());
+            DeleteFileW(win32::widePath(path).c_str());
         }
         return false;
     };

@@ -2,7 +2,11 @@
 
 #include <atomic>
 
+#include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
+
+#include <cwchar>
+#include <shellapi.h>
 
 namespace platform {
 
@@ -66,6 +70,19 @@ bool takeOwnBrokenPipe()
 }
 
 void guardStandardStreams() {}
+
+std::vector<std::string> programArguments(int argc, char** argv)
+{
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return std::vector<std::string>(argv + 1, argv + argc);
+    std::vector<std::string> arguments;
+    for (int i = 1; i < count; ++i)
+        arguments.push_back(win32::fromWide(wide[i], std::wcslen(wide[i])));
+    LocalFree(wide);
+    return arguments;
+}
 
 bool isTerminal(ConsoleStream stream)
 {

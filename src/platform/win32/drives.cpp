@@ -1,6 +1,9 @@
 #include "platform/drives.h"
 
+#include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
+
+#include <cwchar>
 
 namespace platform {
 
@@ -21,18 +24,18 @@ DriveKind kindOf(UINT type)
 // program needs no import of it.
 std::string networkName(const std::string& name)
 {
-    using GetConnection = DWORD(WINAPI*)(LPCSTR, LPSTR, LPDWORD);
-    const HMODULE mpr = LoadLibraryA("mpr.dll");
+    using GetConnection = DWORD(WINAPI*)(LPCWSTR, LPWSTR, LPDWORD);
+    const HMODULE mpr = LoadLibraryW(L"mpr.dll");
     if (!mpr)
         return {};
     std::string result;
-    const auto proc = reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionA"));
+    const auto proc = reinterpret_cast<void*>(GetProcAddress(mpr, "WNetGetConnectionW"));
     if (proc) {
         const auto getConnection = reinterpret_cast<GetConnection>(proc);
-        char buffer[MAX_PATH * 2] = {};
-        DWORD size = sizeof buffer;
-        if (getConnection(name.c_str(), buffer, &size) == NO_ERROR)
-            result = buffer;
+        wchar_t buffer[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (getConnection(win32::toWide(name).c_str(), buffer, &size) == NO_ERROR)
+            result = win32::fromWide(buffer, std::wcslen(buffer));
     }
     FreeLibrary(mpr);
     return result;
@@ -40,10 +43,10 @@ std::string networkName(const std::string& name)
 
 std::string volumeLabel(const std::string& root)
 {
-    char label[MAX_PATH + 1] = {};
-    if (!GetVolumeInformationA(root.c_str(), label, sizeof label, nullptr, nullptr, nullptr, nullptr, 0))
+    wchar_t label[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationW(win32::toWide(root).c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
         return {};
-    return label;
+    return win32::fromWide(label, std::wcslen(label));
 }
 
 } // namespace
@@ -51,19 +54,19 @@ std::string volumeLabel(const std::string& root)
 std::vector<Drive> listDrives()
 {
     std::vector<Drive> drives;
-    const DWORD needed = GetLogicalDriveStringsA(0, nullptr);
+    const DWORD needed = GetLogicalDriveStringsW(0, nullptr);
     if (needed == 0)
         return drives;
-    std::string buffer(needed + 1, '\0');
-    const DWORD got = GetLogicalDriveStringsA(static_cast<DWORD>(buffer.size()), buffer.data());
+    std::wstring buffer(needed + 1, L'\0');
+    const DWORD got = GetLogicalDriveStringsW(static_cast<DWORD>(buffer.size()), buffer.data());
     if (got == 0 || got > buffer.size())
         return drives;
 
     // An empty card reader or CD drive must not raise the "no disk" box.
     const UINT oldMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    for (const char* p = buffer.c_str(); *p; p += std::char_traits<char>::length(p) + 1) {
-        const std::string systemRoot = p;
-        const UINT type = GetDriveTypeA(systemRoot.c_str());
+    for (const wchar_t* p = buffer.c_str(); *p; p += std::wcslen(p) + 1) {
+        const std::string systemRoot = win32::fromWide(p, std::wcslen(p));
+        const UINT type = GetDriveTypeW(p);
         if (type == DRIVE_NO_ROOT_DIR)
             continue;
         Drive drive;

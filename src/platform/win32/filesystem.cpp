@@ -45,11 +45,11 @@ PathKind pathKind(const std::string& path)
 
 bool canCreateFileIn(const std::string& dir)
 {
-    char probe[MAX_PATH + 1] = {};
+    wchar_t probe[MAX_PATH + 1] = {};
     // Makes the file, under a name no other file has.
-    if (GetTempFileNameA(withSeparator(dir).c_str(), "mvp", 0, probe) == 0)
+    if (GetTempFileNameW(widePath(withSeparator(dir)).c_str(), L"mvp", 0, probe) == 0)
         return false;
-    DeleteFileA(probe);
+    DeleteFileW(probe);
     return true;
 }
 
@@ -182,12 +182,13 @@ std::optional<std::string> latin1FromFileName(const std::string& name)
 {
     if (name.empty())
         return std::string();
+    // Names are UTF-8 inside the program.
     const int size = static_cast<int>(name.size());
-    const int wide = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
+    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
     if (wide <= 0)
         return std::nullopt;
     std::wstring text(static_cast<std::size_t>(wide), L'\0');
-    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, name.data(), size, text.data(), wide) != wide)
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, text.data(), wide) != wide)
         return std::nullopt;
     std::string latin1;
     for (const wchar_t c : text) {
@@ -200,20 +201,17 @@ std::optional<std::string> latin1FromFileName(const std::string& name)
 
 std::optional<std::string> fileNameFromLatin1(const std::string& latin1)
 {
-    if (latin1.empty())
-        return std::string();
-    std::wstring text;
-    for (const char c : latin1)
-        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
-    const int size = static_cast<int>(text.size());
-    BOOL lost = FALSE;
-    const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, nullptr, 0, nullptr, &lost);
-    if (bytes <= 0 || lost)
-        return std::nullopt;
-    std::string name(static_cast<std::size_t>(bytes), '\0');
-    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), size, name.data(), bytes, nullptr, &lost) != bytes
-        || lost)
-        return std::nullopt;
+    // Every Latin-1 letter has its UTF-8 spelling.
+    std::string name;
+    for (const char c : latin1) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x80) {
+            name.push_back(c);
+        } else {
+            name.push_back(static_cast<char>(0xC0 | (u >> 6)));
+            name.push_back(static_cast<char>(0x80 | (u & 0x3F)));
+        }
+    }
     return name;
 }
 

@@ -1,6 +1,9 @@
 #include "platform/process.h"
 
+#include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
+
+#include <vector>
 
 namespace platform {
 
@@ -16,17 +19,49 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t showWin
 {
     if (const auto early = beginRun())
         return *early;
-    std::string text = commandLineText(command);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = showWindow;
+    std::wstring text = win32::toWide(commandLineText(command));
+    // Standard input, output and error on the null device: a tool must
+    // never wait on a pipe that nobody writes, as one inherited under wine
+    // would be. Only that handle is handed down.
+    SECURITY_ATTRIBUTES inherited{};
+    inherited.nLength = sizeof inherited;
+    inherited.bInheritHandle = TRUE;
+    const HANDLE null = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    SIZE_T listSize = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &listSize);
+    std::vector<unsigned char> listMemory(listSize);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listMemory.data());
+    const bool haveList = null != INVALID_HANDLE_VALUE && listSize > 0
+        && InitializeProcThreadAttributeList(list, 1, 0, &listSize)
+        && UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, const_cast<HANDLE*>(&null),
+                                     sizeof null, nullptr, nullptr);
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+    startup.StartupInfo.wShowWindow = showWindow;
+    DWORD flags = kCreationFlags;
+    if (haveList) {
+        startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = null;
+        startup.StartupInfo.hStdOutput = null;
+        startup.StartupInfo.hStdError = null;
+        startup.lpAttributeList = list;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
     PROCESS_INFORMATION created{};
     // The program is named as well as the command line, so that no other
     // program found by searching can start in its place.
-    const char* directory = command.workingDirectory.empty() ? nullptr : command.workingDirectory.c_str();
-    if (!CreateProcessA(command.program.c_str(), text.data(), nullptr, nullptr, FALSE, kCreationFlags, nullptr,
-                        directory, &startup, &created)) {
+    const std::wstring program = win32::toWide(command.program);
+    const std::wstring folder = win32::toWide(command.workingDirectory);
+    const BOOL made = CreateProcessW(program.c_str(), text.data(), nullptr, nullptr, haveList ? TRUE : FALSE, flags,
+                                     nullptr, folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
+                                     &created);
+    if (haveList)
+        DeleteProcThreadAttributeList(list);
+    if (null != INVALID_HANDLE_VALUE)
+        CloseHandle(null);
+    if (!made) {
         endRun();
         return -1;
     }

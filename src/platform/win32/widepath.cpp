@@ -23,10 +23,10 @@ std::wstring toWide(const std::string& text)
     if (text.empty())
         return {};
     const int size = static_cast<int>(text.size());
-    const int needed = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(needed), L'\0');
     if (needed > 0)
-        MultiByteToWideChar(CP_ACP, 0, text.data(), size, wide.data(), needed);
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), needed);
     return wide;
 }
 
@@ -35,10 +35,10 @@ std::string fromWide(const wchar_t* text, std::size_t length)
     if (length == 0)
         return {};
     const int size = static_cast<int>(length);
-    const int needed = WideCharToMultiByte(CP_ACP, 0, text, size, nullptr, 0, nullptr, nullptr);
+    const int needed = WideCharToMultiByte(CP_UTF8, 0, text, size, nullptr, 0, nullptr, nullptr);
     std::string narrow(static_cast<std::size_t>(needed), '\0');
     if (needed > 0)
-        WideCharToMultiByte(CP_ACP, 0, text, size, narrow.data(), needed, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, text, size, narrow.data(), needed, nullptr, nullptr);
     return narrow;
 }
 

@@ -1,15 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The wide forms of the system's functions take paths of any length; their
 // 8-bit forms stop at MAX_PATH whatever the path looks like.
 namespace platform::win32 {
 
-// The 8-bit text in the ANSI code page, as the 8-bit functions read it.
+// Inside the program every text is UTF-8, so that a name of any letters is
+// carried whole; the system's wide functions take UTF-16.
 std::wstring toWide(const std::string& text);
-// Back to the ANSI code page; a letter it lacks becomes "?", as the 8-bit
-// functions report it.
+// Back to UTF-8.
 std::string fromWide(const wchar_t* text, std::size_t length);
 std::string fromWide(const std::wstring& text);
 
