@@ -247,6 +247,36 @@ TEST_F(ListsWindowTest, OnlyAMouseClickChangesAddFiles)
     EXPECT_FALSE(w->btn_AddFile->isEnabled());
 }
 
+// Cyrillic, Polish and the euro sign are beyond the Windows code page of
+// the game's players in the West: every name is listed, added and dropped
+// whole all the same.
+TEST_F(ListsWindowTest, NamesOfAnyLettersAreListedAddedAndDroppedWhole)
+{
+    const std::string dir = temp.dir("ut");
+    const std::vector<std::string> names{"DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", "DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr",
+                                         "DM-\xe2\x82\xacuro.unr"};
+    std::vector<std::string> paths;
+    for (const std::string& name : names)
+        paths.push_back(nativePath(temp.file("ut/" + name, "package")));
+    list(dir);
+    for (const std::string& name : names)
+        EXPECT_TRUE(entry(QString::fromUtf8(name.c_str())).isValid()) << name;
+
+    w->lv_FileExplorer->setFocus();
+    clickEntry(QString::fromUtf8(names[0].c_str()));
+    clickEntry(QString::fromUtf8(names[1].c_str()), Qt::ControlModifier);
+    QTest::mouseClick(w->btn_AddFile, Qt::LeftButton);
+    drop({paths[2]});
+    EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
+    std::vector<std::string> sorted = captions();
+    std::sort(sorted.begin(), sorted.end());
+    std::vector<std::string> expected = paths;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted, expected);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(w->lv_Files->model()->index(row, 1).data().toString(), "7") << row;
+}
+
 // A real double-click: press, release, press, double-click, release. The last
 // release is no click of its own, so entering a folder leaves Add file(s) as
 // the first click made it.

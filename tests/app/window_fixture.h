@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/errorbox.h"
+#include "controls/bytes_qt.h"
 #include "app/listviews.h"
 #include "app/speedbutton.h"
 #include "app/unti_main.h"
@@ -117,7 +118,7 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    static QString q(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+    static QString q(const std::string& bytes) { return fromBytes(bytes); }
 
     std::vector<QString> boxTexts() const
     {
