@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 
 #include "app/speedbutton.h"
+#include "app/drivebox.h"
 #include "app/spinedit.h"
 #include "jobs/jobs_controller.h"
 #include "platform/filesystem.h"
@@ -112,6 +113,29 @@ TEST_F(WineRunTest, AListFromTheRegistrysGameRunsToDoneWithOneJobCancelled)
     const std::string started = testsupport::readFile(log);
     for (const std::string& file : {a, b, c, d})
         EXPECT_NE(started.find(file), std::string::npos) << started;
+}
+
+// The browser's current directory may be longer than Windows lets a child
+// start in: every tool starts in its own folder instead.
+TEST_F(WineRunTest, ABrowserDeepInLongFoldersLeavesEachToolItsOwnFolder)
+{
+    testsupport::installStandinTool(gamedir::UTDir);
+    std::string deep = temp.path();
+    for (int level = 1; level <= 9; ++level)
+        deep = temp.dir(deep.substr(temp.path().size()) + "LongFolderName_" + std::to_string(level)
+                        + "_abcdefghijklmnopqrst\\");
+    ASSERT_GT(deep.size(), 350u);
+    emit w->dcb_Drive->driveChanged(deep); // as the drive box reports a chosen folder
+    ASSERT_EQ(w->directoryBrowser().currentDir(), deep);
+    const std::string map = temp.file("Maps\\DM-Short.unr", testsupport::standinContent(""));
+    w->AddJobFile(map);
+
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w, 30000));
+
+    EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (done)");
+    EXPECT_TRUE(platform::isFile(map + ".uz"));
+    EXPECT_NE(cell(0, 2), "[ERROR]");
 }
 
 } // namespace
