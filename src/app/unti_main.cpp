@@ -53,7 +53,11 @@ constexpr int kGradientLines = 255;
 
 QFont arialFont()
 {
-    QFont f(QStringLiteral("Arial"));
+    // A default wine prefix has no Arial, and the style hint alone gives a
+    // serif face there: the faces with Arial's metrics and shape come next.
+    QFont f;
+    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"),
+                   QStringLiteral("Tahoma")});
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(11);
     return f;

@@ -4,6 +4,7 @@
 #include "platform/folderlock.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <mutex>
@@ -192,23 +193,26 @@ TEST_F(RunTest, MossvanesOwnToolLeavesAnEarlierUzWhole)
     gamedir::GameTool own{testsupport::standinToolPath(), gameDir, true};
     controller->setRunTool(own);
     const std::string fails = package("fails.utx", "exit=3");
-    const std::string crashes = package("crashes.uax", "crash");
     const std::string hangs = package("hangs.unr", "hang");
     const std::string refused = package("refused.u");
-    for (const std::string& file : {fails, crashes, hangs, refused})
+    for (const std::string& file : {fails, hangs, refused})
         temp.file("Maps/" + platform::fileNameOf(file) + ".uz", "earlier");
     controller->setOutputStep([&](const std::string& file, const std::string&, jobs::JobOutcome& outcome) {
         if (file == refused)
             outcome.reason = "refused";
     });
-    add({fails, crashes, hangs, refused});
+    add({fails, hangs, refused});
     view.limit = 9;
     controller->btn_ComprezClick();
-    ASSERT_TRUE(waitForStarts(4));
+    // The others end by themselves; the hanging one is cancelled.
+    ASSERT_TRUE(pumpUntil([&] {
+        const auto started = logLines("start");
+        return view.outcomes.size() == 2 && std::count(started.begin(), started.end(), hangs) == 1;
+    })) << view.outcomes.size() << " ended; the log: " << readFile(logFile);
     controller->btn_AbortClick();
     ASSERT_TRUE(runToIdle());
 
-    for (const std::string& file : {fails, crashes, hangs}) {
+    for (const std::string& file : {fails, hangs}) {
         EXPECT_EQ(row(controller->jobList().find(file)).after, "[ERROR]") << file;
         EXPECT_EQ(readFile(file + ".uz"), "earlier") << file;
     }

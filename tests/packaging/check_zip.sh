@@ -37,6 +37,8 @@ check_program() {
   headers=$("$objdump" -p "$1")
   grep -q '^Magic[[:space:]]*020b' <<<"$headers" || fail "$(basename "$1") is no 64-bit program"
   grep -q "^Subsystem[[:space:]]*0000000$2" <<<"$headers" || fail "$(basename "$1") is no $3 program"
+  # As the manifest's supportedOS: Windows 10.
+  grep -q "^MajorSubsystemVersion[[:space:]]*10$" <<<"$headers" || fail "$(basename "$1")'s subsystem version is not 10"
   while read -r dll; do
     lower=$(tr 'A-Z' 'a-z' <<<"$dll")
     case $lower in api-ms-win-*) continue ;; esac
@@ -45,7 +47,11 @@ check_program() {
   echo "$headers"
 }
 headers=$(check_program "$exe" 2 GUI)
-check_program "$uz" 3 console >/dev/null
+uz_headers=$(check_program "$uz" 3 console)
+uz_types=$(sed -n 's/^0[0-9a-f]\{2\}   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' <<<"$uz_headers")
+grep -qx e <<<"$uz_types" || fail "mossvane-uz.exe has no icon"
+grep -qx 10 <<<"$uz_types" || fail "mossvane-uz.exe has no version record"
+strings -el "$uz" | grep -qx "$version" || fail "mossvane-uz.exe's version record does not hold $version"
 
 # The icon group (14) and the version record (16) in its resources.
 types=$(sed -n 's/^0[0-9a-f]\{2\}   Entry: ID: 0x0*\([0-9a-f]*\),.*/\1/p' <<<"$headers")
