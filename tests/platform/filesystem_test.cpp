@@ -1,6 +1,7 @@
 #include "platform/atomicfile.h"
 #include "platform/filesystem.h"
 #include "platform/selfpath.h"
+#include "platform/userdirs.h"
 
 #include "support/tempdir.h"
 #include "support/windows1252.h"
@@ -427,3 +428,31 @@ TEST(Temporaries, AStopRemovesTheOneBeingWritten)
     EXPECT_EQ(testsupport::namesIn(temp.path()), std::vector<std::string>{});
 }
 #endif
+
+// Folders and files at every length around the one where Windows's short
+// form ends for a folder (248 characters, room for an 8.3 name below it)
+// and for a file (260): each is made, written, read and listed.
+TEST(LongPaths, EveryLengthAroundTheShortFormsEndWorks)
+{
+    testsupport::TempDir temp;
+    const std::string root = testsupport::nativePath(temp.path());
+    for (std::size_t length = 244; length <= 264; ++length) {
+        ASSERT_LT(root.size() + 2, length);
+        const std::string name(length - root.size(), static_cast<char>('a' + length % 26));
+        const std::string dir = root + name + platform::kSeparator;
+        ASSERT_EQ(dir.size(), length + 1);
+        SCOPED_TRACE(length);
+        EXPECT_TRUE(platform::createPrivateDirectories(dir));
+        EXPECT_TRUE(platform::isDirectory(dir));
+        const std::string file = dir.substr(0, dir.size() - 1) + ".u";
+        EXPECT_EQ(platform::writeNewFile(file, "package", true), platform::WriteResult::Ok);
+        EXPECT_EQ(platform::fileSizeShared(file), 7);
+        std::string content;
+        EXPECT_EQ(platform::readWholeFile(file, content), platform::ReadResult::Ok);
+        EXPECT_EQ(content, "package");
+        const auto entries = platform::enumerateDirectory(root);
+        ASSERT_TRUE(entries);
+        EXPECT_TRUE(std::any_of(entries->begin(), entries->end(),
+                                [&](const platform::DirEntry& e) { return e.name == name && e.isDirectory; }));
+    }
+}
