@@ -31,6 +31,12 @@ std::string commandLineText(const CommandLine& command);
 // any thread. Nothing to do on Windows.
 void restoreDefaultChildSignal();
 
+// From now on every child is killed when the thread that started it ends,
+// which waits for it, so that no child outlives this program, even one
+// killed with SIGKILL: for a command-line program, whose tools are its own
+// work. Call it at start, before any thread. Linux only; elsewhere nothing.
+void endChildrenWithProgram();
+
 // Show-window value that hides the child's window.
 inline constexpr std::uint16_t kHideWindow = 0;
 
@@ -43,9 +49,8 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // The child gets no window (Windows: a new, hidden console; elsewhere stdin,
 // stdout and stderr on the null device), a process group of its own, no
 // inherited handles or descriptors, and the program's environment and
-// current directory unless the command names one. On Linux it is killed
-// when the thread that started it ends (which waits for it), so that no tool
-// outlives this program, even one killed with SIGKILL.
+// current directory unless the command names one. A program may ask that
+// its children end with it (see endChildrenWithProgram).
 //
 // On Linux a program file that is a Windows executable ("MZ") is run through
 // `wine` from PATH; its path and every absolute path among the arguments are

@@ -173,12 +173,15 @@ std::vector<std::string> argumentVector(const CommandLine& command)
     return argv;
 }
 
+// Set once at start, before any thread: see endChildrenWithProgram.
+bool g_endChildrenWithProgram = false;
+
 // Starts argv as a child in a process group of its own and returns its id
 // once the child has run exec; -1, errno set, when it cannot start. The
 // child's standard input and output go to the null device, its standard
 // error to errorsTo (or there too when it is -1), and it keeps no other
-// descriptor of ours. It is killed when the thread that started it ends,
-// which waits for it, so no tool outlives this program, however it ends.
+// descriptor of ours. Where asked, it is killed when the thread that started
+// it ends.
 pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirectory, int errorsTo)
 {
     int report[2];
@@ -191,6 +194,7 @@ pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirec
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     const pid_t parent = ::getpid();
+    const bool endWithUs = g_endChildrenWithProgram;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only system calls from here: another thread may have held a lock
@@ -201,9 +205,9 @@ pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirec
             while (::write(report[1], &error, sizeof error) < 0 && errno == EINTR) {}
             ::_exit(127);
         };
-        if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        if (::setpgid(0, 0) != 0 || (endWithUs && ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0))
             fail();
-        if (::getppid() != parent) // we were gone before the death signal was set
+        if (endWithUs && ::getppid() != parent) // we were gone before the death signal was set
             ::_exit(127);
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
@@ -398,6 +402,11 @@ CommandLine wineStartCommand()
     if (wine.empty())
         return {};
     return {wine, {"cmd.exe", "/c", "exit", "0"}};
+}
+
+void endChildrenWithProgram()
+{
+    g_endChildrenWithProgram = true;
 }
 
 void restoreDefaultChildSignal()

@@ -107,6 +107,8 @@ bool GuardedProcess::isRunning() const
 
 void restoreDefaultChildSignal() {}
 
+void endChildrenWithProgram() {}
+
 // Windows runs its own programs; no wine stands between.
 bool wineLocaleIsUtf8()
 {
