@@ -151,6 +151,15 @@ public:
 
     std::uint64_t left() const { return m_left; }
 
+    // Once every symbol is decoded: the stream must end with them, padded to
+    // a whole byte. A whole byte more is not the game's: a Total lowered
+    // past a block's end, or a second .uz joined on.
+    void finish() const
+    {
+        if (m_in.bitCount() - m_in.position() >= 8)
+            fail("data follows the end of the .uz's stream");
+    }
+
     // The next count symbols (count at most left()). The reader is worked on
     // in a local: a store to out could alias it and force reloads. Past the
     // stream's end it reads zeros, so its position is checked once, before
@@ -558,24 +567,37 @@ private:
         std::uint8_t* out = m_plain.data();
         const std::size_t walked = n / 2;
         const std::size_t middle = n - walked;
+        // A block that the encoder wrote is one cycle through all its n + 1
+        // places; anything else is no sort of any bytes, and decoding it
+        // would give garbage. Each place is marked as the walk passes it.
+        m_seen.assign(size / 64 + 1, 0);
+        std::uint64_t* seen = m_seen.data();
+        bool repeated = false;
+        const auto mark = [&](std::size_t i) {
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            repeated |= (seen[i / 64] & bit) != 0;
+            seen[i / 64] |= bit;
+        };
         std::size_t ahead = m_first;
         std::size_t behind = n;
         for (std::size_t k = 0; k < walked; ++k) {
+            mark(ahead);
             out[k] = block[ahead];
             ahead = next[ahead];
+            mark(behind);
             out[n - 1 - k] = block[behind];
             behind = back[behind];
         }
         if (middle > walked) {
+            mark(ahead);
             out[walked] = block[ahead];
             ahead = next[ahead];
         }
-        if (walked > 0 && back[ahead] != behind) {
-            for (std::size_t k = middle; k < n; ++k) {
-                out[k] = block[ahead];
-                ahead = next[ahead];
-            }
-        }
+        // The two halves meet, and the cycle closes through the one place
+        // left unwalked, position 0's: from the last place to it, and from
+        // it to the start.
+        if (repeated || (walked > 0 && back[ahead] != behind) || next[n] != m_last || next[m_last] != m_first)
+            fail("a BWT block is not one cycle of its bytes");
         m_rle.feed(m_plain);
     }
 
@@ -589,6 +611,7 @@ private:
     std::size_t m_last = 0;
     std::vector<std::uint32_t> m_next;
     std::vector<std::uint32_t> m_back;
+    std::vector<std::uint64_t> m_seen;
     std::vector<std::uint8_t> m_plain;
 };
 
@@ -611,6 +634,7 @@ void decodeBody(ByteReader& in, Output& out)
         mtf.apply(space.first(count));
         blocks.filled(count);
     }
+    huffman.finish();
     blocks.finish();
     rle.finish();
 }

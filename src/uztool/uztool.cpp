@@ -6,7 +6,9 @@
 #include "uz/uz.h"
 #include "version.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
@@ -167,6 +169,18 @@ std::string readFile(const std::string& path, std::size_t maxBytes, const char* 
     throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
 }
 
+// A seam for the tests of the check below: MOSSVANE_UZ_TEST_DAMAGE=<offset>
+// flips the bits of the encoder's byte at that offset (the last one when
+// past the end), as a fault of the encoder would.
+void damageForTest(std::vector<std::uint8_t>& packed)
+{
+    const char* offset = std::getenv("MOSSVANE_UZ_TEST_DAMAGE");
+    if (!offset || !*offset || packed.empty())
+        return;
+    const std::size_t at = std::min<std::size_t>(std::strtoull(offset, nullptr, 10), packed.size() - 1);
+    packed[at] = static_cast<std::uint8_t>(~packed[at]);
+}
+
 // The .uz beside the file (or in outputDir), written only once it decodes to
 // the file's name and bytes, and published only once what reached the disk
 // is what was written. It takes the file's time of last change, as gzip and
@@ -189,8 +203,14 @@ std::string compressFile(const std::string& path, const std::string& outputDir)
     } catch (const std::length_error&) {
         throw FileError(kTooLarge);
     }
-    if (!uz::decodesTo(packed, *name, bytesOf(content)))
-        throw FileError("its .uz would not decode to the file; nothing was written");
+    damageForTest(packed);
+    constexpr const char* kNotTheFile = "the .uz would not decode to the file: ";
+    try {
+        if (!uz::decodesTo(packed, *name, bytesOf(content)))
+            throw FileError(std::string(kNotTheFile) + "its bytes differ; nothing was written");
+    } catch (const uz::FormatError& error) {
+        throw FileError(kNotTheFile + std::string(error.what()) + "; nothing was written");
+    }
 
     const std::string target = outputDir.empty() ? path + ".uz"
                                                  : platform::withSeparator(outputDir) + platform::fileNameOf(path) + ".uz";

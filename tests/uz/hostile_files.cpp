@@ -123,6 +123,22 @@ std::vector<HostileFile> hostileFiles()
     const std::string threeCodes = "1" + leafBits('a') + "1" + leafBits('b') + leafBits('c');
     const std::string ones(64, '1');
 
+    // Two blocks of bytes without runs, and a Total lowered to end with the
+    // first block: it would decode to 262,144 of its 300,000 bytes.
+    std::string twoBlocks(300000, '\0');
+    std::uint32_t state = 1999;
+    for (char& c : twoBlocks) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    Bytes endsAtTheFirstBlock = validFile("hostile.u", twoBlocks);
+    const std::int32_t firstBlock = 12 + static_cast<std::int32_t>(uz::detail::kMaxBlock) + 1;
+    for (int k = 0; k < 4; ++k)
+        endsAtTheFirstBlock[bodyAt + static_cast<std::size_t>(k)]
+            = static_cast<std::uint8_t>(static_cast<std::uint32_t>(firstBlock) >> (8 * k));
+    Bytes joined = good;
+    joined.insert(joined.end(), good.begin(), good.end());
+
     const std::string longName(256, 'n');
     std::vector<HostileFile> files = {
         {"wrong signature", wrongSignature, "the signature is not that of a .uz"},
@@ -170,6 +186,11 @@ std::vector<HostileFile> hostileFiles()
         {"last past the block", withStream("hostile.u", block(4, 0, 5, 5)), "a BWT block's last is outside the block"},
         {"cut in a block header", withStream("hostile.u", cut(block(4, 1, 0, 5), 7)),
          "the data ends inside a BWT block"},
+        // Its places make three cycles; the walk from first goes round the
+        // first one for ever.
+        {"block whose walk loops", withStream("hostile.u", block(4, 1, 2, 5)), "a BWT block is not one cycle of its bytes"},
+        {"Total lowered to a block's end", endsAtTheFirstBlock, "data follows the end of the .uz's stream"},
+        {"two .uz joined", joined, "data follows the end of the .uz's stream"},
         {"RLE count of 1", withRle("hostile.u", bytesOf("xaaaaa\x01y")), "an RLE count is below 2"},
         {"RLE count of 0", withRle("hostile.u", {'a', 'a', 'a', 'a', 'a', 0}), "an RLE count is below 2"},
         {"RLE run without its count", withRle("hostile.u", bytesOf("xyzzzzz")), "the data ends before an RLE count"},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,25 @@ TEST(UzTool, CompressStoresTheNameInLatin1AndReplacesAnOldUz)
     const Result run = runTool(temp.path(), {"compress", "Caf\xc3\xa9.utx"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(uz::decompress(bytesOf(readFile(path + ".uz"))).name, "Caf\xe9.utx");
+}
+
+// A fault of the encoder, planted through the program's test seam, is caught
+// by its own check however it breaks the file: a failure of that file and
+// nothing written, never an abort.
+TEST(UzTool, AnEncoderFaultIsCaughtByTheCheckAndNothingIsWritten)
+{
+    TempDir temp;
+    const std::string path = temp.file("DM-Faulty.unr", packageLike(300000));
+    for (const char* offset : {"0", "20", "5000", "999999999"}) {
+        ::setenv("MOSSVANE_UZ_TEST_DAMAGE", offset, 1);
+        const Result run = runTool(temp.path(), {"compress", path});
+        ::unsetenv("MOSSVANE_UZ_TEST_DAMAGE");
+        EXPECT_EQ(run.status, 1) << offset << ": " << run.err;
+        EXPECT_EQ(run.err.rfind("mossvane-uz: " + path + ": the .uz would not decode to the file: ", 0), 0u)
+            << offset << ": " << run.err;
+        EXPECT_NE(run.err.find("; nothing was written\n"), std::string::npos) << run.err;
+        EXPECT_EQ(namesIn(temp.path()), Names{"DM-Faulty.unr"}) << offset;
+    }
 }
 
 TEST(UzTool, CompressGoesOnPastFailedFilesAndNamesEach)
