@@ -41,10 +41,8 @@ std::string difference(std::span<const std::uint8_t> packed, const std::string& 
         // byte that differs.
         return "its bytes differ from the file's";
     }
-    if (package.name != name) {
-        const auto shown = platform::fileNameFromLatin1(package.name);
-        return "it holds the name " + (shown ? *shown : package.name);
-    }
+    if (package.name != name)
+        return "it holds the name " + package.name;
     if (package.data.size() < data.size())
         return "it holds " + std::to_string(package.data.size()) + " bytes, the file " + std::to_string(data.size());
     return "its bytes differ from the file's";
@@ -54,9 +52,9 @@ std::string difference(std::span<const std::uint8_t> packed, const std::string& 
 
 std::optional<std::string> uzMismatch(const std::string& file, const std::string& output)
 {
-    const std::optional<std::string> name = platform::latin1FromFileName(platform::fileNameOf(file));
+    const std::optional<std::string> name = platform::fileNameAsText(platform::fileNameOf(file));
     if (!name)
-        return kMismatch + std::string("the file's name has a letter that Latin-1, the names of a .uz, lacks");
+        return kMismatch + std::string("the file's name is not UTF-8, and a .uz stores its name as text");
     try {
         std::string packed;
         if (const auto problem = readProblem(output, packed))

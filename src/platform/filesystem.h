@@ -119,13 +119,9 @@ std::string currentDirectory();
 
 bool deleteFile(const std::string& path);
 
-// A file name as the file system gives it (UTF-8 on Linux, the ANSI code page
-// on Windows) in Latin-1, one byte a letter; nullopt when a letter is not in
-// Latin-1 or the bytes are no valid name.
-std::optional<std::string> latin1FromFileName(const std::string& name);
-
-// The reverse: the file system's bytes for a Latin-1 name; nullopt when the
-// system's encoding lacks one of its letters.
-std::optional<std::string> fileNameFromLatin1(const std::string& latin1);
+// A file name as text (UTF-8), as a .uz's header stores it: the name
+// itself where it is well-formed UTF-8 (on Windows always: the program keeps
+// its names in it); nullopt for a Linux name of other bytes.
+std::optional<std::string> fileNameAsText(const std::string& name);
 
 } // namespace platform

@@ -2,11 +2,13 @@
 #include "uz/uz.h"
 
 #include "uz/bits.h"
+#include "uz/names.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <numeric>
 
 // Every count and length here comes from a file off the internet. Nothing is
@@ -59,10 +61,18 @@ private:
     std::size_t m_pos = 0;
 };
 
-std::string readName(ByteReader& in)
+struct Header {
+    std::string name;       // UTF-8
+    bool secondRle = false; // the second form: an RLE stage between MTF and Huffman
+};
+
+Header readHeader(ByteReader& in)
 {
-    if (in.integer("the file is too short for a .uz") != kSignature)
+    Header header;
+    const std::int32_t signature = in.integer("the file is too short for a .uz");
+    if (signature != kSignature && signature != kSecondSignature)
         fail("the signature is not that of a .uz");
+    header.secondRle = signature == kSecondSignature;
     constexpr const char* kShort = "the file ends inside the name's length";
     const std::uint8_t lead = in.byte(kShort);
     std::uint64_t length = lead & 0x3Fu;
@@ -77,21 +87,33 @@ std::string readName(ByteReader& in)
             more = (next & 0x80u) != 0;
         }
     }
-    if ((lead & 0x80u) != 0)
-        fail("the name's length is negative");
-    if (length > in.left())
-        fail("the name runs past the end of the file");
+    // A negative count: the 16-bit form, two bytes a code unit.
+    const bool wide = (lead & 0x80u) != 0;
+    const std::uint64_t unit = wide ? 2 : 1;
     if (length == 0)
-        fail("the name is empty");
+        fail("the name's length is zero");
+    if (length > in.left() / unit)
+        fail("the name runs past the end of the file");
     if (length - 1 > kMaxNameLength)
-        fail("the name is longer than 255 bytes");
-    const auto bytes = in.take(static_cast<std::size_t>(length));
-    if (bytes.back() != 0)
+        fail("the name is longer than 255 characters");
+    const auto bytes = in.take(static_cast<std::size_t>(length * unit));
+    if (bytes.back() != 0 || bytes[bytes.size() - unit] != 0)
         fail("the name lacks its terminating zero");
-    std::string name(bytes.begin(), bytes.end() - 1);
-    if (const char* problem = nameProblem(name))
-        fail(problem);
-    return name;
+    if (!wide) {
+        for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+            names::appendUtf8(header.name, bytes[i]);
+    } else {
+        std::vector<std::uint16_t> units(static_cast<std::size_t>(length) - 1);
+        for (std::size_t i = 0; i < units.size(); ++i)
+            units[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        auto name = names::fromUtf16(units);
+        if (!name)
+            fail("the name is not valid UTF-16");
+        header.name = std::move(*name);
+    }
+    if (header.name.find('\0') != std::string::npos)
+        fail("the name holds a zero character");
+    return header;
 }
 
 // The bit stream after Total, least significant bit first; beyond its end it
@@ -615,10 +637,52 @@ private:
     std::vector<std::uint8_t> m_plain;
 };
 
-// The body after the name: the stages run side by side, a block at a time,
-// so that no stage's whole output is ever held.
+// Where the second form's extra RLE stage puts what it undoes: into the
+// blocks, through the MTF decoder, a piece at a time.
 template <class Output>
-void decodeBody(ByteReader& in, Output& out)
+class BlockStream {
+public:
+    BlockStream(BlockDecoder<Output>& blocks, MoveToFrontDecoder& mtf) : m_blocks(blocks), m_mtf(mtf) {}
+
+    void append(const std::uint8_t* bytes, std::size_t count)
+    {
+        while (count > 0) {
+            const std::span<std::uint8_t> space = m_blocks.space();
+            const std::size_t part = std::min(count, space.size());
+            std::memcpy(space.data(), bytes, part);
+            take(space.first(part));
+            bytes += part;
+            count -= part;
+        }
+    }
+
+    void fill(std::uint8_t b, std::size_t count)
+    {
+        while (count > 0) {
+            const std::span<std::uint8_t> space = m_blocks.space();
+            const std::size_t part = std::min(count, space.size());
+            std::memset(space.data(), b, part);
+            take(space.first(part));
+            count -= part;
+        }
+    }
+
+private:
+    void take(std::span<std::uint8_t> part)
+    {
+        m_mtf.apply(part);
+        m_blocks.filled(part.size());
+    }
+
+    BlockDecoder<Output>& m_blocks;
+    MoveToFrontDecoder& m_mtf;
+};
+
+// The body after the name: the stages run side by side, a block at a time,
+// so that no stage's whole output is ever held. The second form has an RLE
+// stage between MTF and Huffman, undone as the codes come.
+template <class Output>
+void decodeBody(ByteReader& in, Output& out, bool secondRle)
 {
     const std::int32_t total = in.integer("the file ends before the Huffman total");
     if (total < 0)
@@ -626,71 +690,43 @@ void decodeBody(ByteReader& in, Output& out)
     HuffmanDecoder huffman(in.rest(), static_cast<std::uint32_t>(total));
     MoveToFrontDecoder mtf;
     RleDecoder<Output> rle(out);
-    BlockDecoder<Output> blocks(rle, huffman.left());
-    while (huffman.left() > 0) {
-        const std::span<std::uint8_t> space = blocks.space();
-        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), space.size()));
-        huffman.decode(space.data(), count);
-        mtf.apply(space.first(count));
-        blocks.filled(count);
+    // What the second form's stream will hold is not known before its RLE
+    // is undone; a block is bounded by its own limit then.
+    BlockDecoder<Output> blocks(rle, secondRle ? std::numeric_limits<std::uint64_t>::max() : huffman.left());
+    if (secondRle) {
+        BlockStream<Output> stream(blocks, mtf);
+        RleDecoder<BlockStream<Output>> second(stream);
+        std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+        while (huffman.left() > 0) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), piece.size()));
+            huffman.decode(piece.data(), count);
+            second.feed(std::span(piece.data(), count));
+        }
+        second.finish();
+    } else {
+        while (huffman.left() > 0) {
+            const std::span<std::uint8_t> space = blocks.space();
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), space.size()));
+            huffman.decode(space.data(), count);
+            mtf.apply(space.first(count));
+            blocks.filled(count);
+        }
     }
     huffman.finish();
     blocks.finish();
     rle.finish();
 }
 
-bool isDeviceName(std::string_view name)
-{
-    std::string_view base = name.substr(0, name.find('.'));
-    while (!base.empty() && base.back() == ' ')
-        base.remove_suffix(1);
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    const auto is = [&](std::string_view word) {
-        return base.size() >= word.size()
-            && std::equal(word.begin(), word.end(), base.begin(), [&](char w, char c) { return w == lower(c); });
-    };
-    if (base.size() == 3)
-        return is("con") || is("prn") || is("aux") || is("nul");
-    if (base.size() == 4 && (is("com") || is("lpt"))) {
-        // Digits 1 to 9, and the superscripts one, two and three of Latin-1.
-        const auto digit = static_cast<unsigned char>(base[3]);
-        return (digit >= '1' && digit <= '9') || digit == 0xB9 || digit == 0xB2 || digit == 0xB3;
-    }
-    return false;
-}
-
 } // namespace
-
-const char* nameProblem(std::string_view name)
-{
-    if (name.empty())
-        return "the name is empty";
-    if (name.size() > kMaxNameLength)
-        return "the name is longer than 255 bytes";
-    if (name == "." || name == "..")
-        return "the name is \".\" or \"..\"";
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '/' || c == '\\')
-            return "the name holds a folder separator";
-        if (c == ':')
-            return "the name holds ':'";
-        // Latin-1's controls: C0, DEL and C1.
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0))
-            return "the name holds a control character";
-    }
-    if (isDeviceName(name))
-        return "the name is one that Windows keeps for a device";
-    return nullptr;
-}
 
 Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize)
 {
     ByteReader in(file);
     Package package;
-    package.name = readName(in);
+    const Header header = readHeader(in);
+    package.name = header.name;
     KeptOutput out(maxSize);
-    decodeBody(in, out);
+    decodeBody(in, out, header.secondRle);
     package.data = out.take();
     return package;
 }
@@ -698,11 +734,12 @@ Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize)
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data)
 {
     ByteReader in(file);
-    if (readName(in) != name)
+    const Header header = readHeader(in);
+    if (header.name != name)
         return false;
     ComparedOutput out(data);
     try {
-        decodeBody(in, out);
+        decodeBody(in, out, header.secondRle);
     } catch (const Mismatch&) {
         return false;
     }

@@ -1,5 +1,6 @@
 #include "uz/detail.h"
 #include "uz/uz.h"
+#include "uz/names.h"
 
 #include "uz/bits.h"
 
@@ -308,20 +309,32 @@ namespace detail {
 
 void appendHeader(std::vector<std::uint8_t>& out, std::string_view name)
 {
-    if (name.empty() || name.find('\0') != std::string_view::npos)
-        throw std::invalid_argument("a .uz needs a name without zero bytes");
-    if (name.size() > kMaxNameLength)
-        throw std::invalid_argument("a .uz name holds at most 255 bytes");
+    const auto points = names::decodeUtf8(name);
+    if (!points)
+        throw std::invalid_argument("a .uz name is given in UTF-8");
+    if (points->empty() || std::find(points->begin(), points->end(), U'\0') != points->end())
+        throw std::invalid_argument("a .uz needs a name without zero characters");
     bits::appendInt(out, kSignature);
-    // The compact index of the length with its terminating zero.
-    const std::size_t length = name.size() + 1;
-    if (length < 0x40) {
-        out.push_back(static_cast<std::uint8_t>(length));
-    } else {
-        out.push_back(static_cast<std::uint8_t>(0x40 | (length & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(length >> 6));
+    // The 8-bit form when every character is below U+0100, as the game
+    // writes it; otherwise the 16-bit form, its count negative.
+    if (std::all_of(points->begin(), points->end(), [](char32_t c) { return c < 0x100; })) {
+        if (points->size() > kMaxNameLength)
+            throw std::invalid_argument("a .uz name holds at most 255 characters");
+        names::appendCompactIndex(out, static_cast<std::int32_t>(points->size() + 1));
+        for (const char32_t c : *points)
+            out.push_back(static_cast<std::uint8_t>(c));
+        out.push_back(0);
+        return;
     }
-    out.insert(out.end(), name.begin(), name.end());
+    const std::vector<std::uint16_t> units = names::toUtf16(*points);
+    if (units.size() > kMaxNameLength)
+        throw std::invalid_argument("a .uz name holds at most 255 characters");
+    names::appendCompactIndex(out, -static_cast<std::int32_t>(units.size() + 1));
+    for (const std::uint16_t unit : units) {
+        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    out.push_back(0);
     out.push_back(0);
 }
 

@@ -19,39 +19,38 @@ public:
 };
 
 inline constexpr std::int32_t kSignature = 1234;
+// The second form's, with an RLE stage between MTF and Huffman, which later
+// engines read and the game's compress never writes: read, not written.
+inline constexpr std::int32_t kSecondSignature = 5678;
 
 // The clients refuse longer names, and a file system rarely takes more.
 inline constexpr std::size_t kMaxNameLength = 255;
 
 inline constexpr std::uint64_t kDefaultMaxSize = 2ull << 30;
 
-// The .uz of data, with name (Latin-1 bytes, without folder) in its header.
-// Throws std::invalid_argument for an empty name, one holding a zero byte or
-// one longer than kMaxNameLength, and std::length_error for data too large
+// The .uz of data, with name (UTF-8, without folder) in its header: in the
+// game's 8-bit form when every character is below U+0100, else in its
+// 16-bit form. Throws std::invalid_argument for a name that is empty, not
+// UTF-8, holds a zero or is longer than kMaxNameLength characters (UTF-16
+// code units in the 16-bit form), and std::length_error for data too large
 // for the format (about 2 GB).
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data);
 
 struct Package {
-    std::string name; // Latin-1 bytes, as the header holds them
+    std::string name; // UTF-8, as the header holds it in either form
     std::vector<std::uint8_t> data;
 };
 
-// The name and content that file holds. Throws FormatError when file breaks
-// the format, when its name is not a plain file name (empty, "." or "..", a
-// separator, ':' or a control character, longer than kMaxNameLength), or when
-// the content would grow past maxSize bytes.
+// The name and content that file holds, in either signature's form. The
+// name is whatever the header stores: which names may be written is the
+// program's to decide. Throws FormatError when file breaks the format
+// (anything after its stream included), or when the content would grow past
+// maxSize bytes.
 Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize = kDefaultMaxSize);
 
-// True when file holds name and data exactly. It decodes only as far as the
+// True when file holds name (UTF-8) and data exactly. It decodes only as far as the
 // first difference and keeps nothing of what it decodes. Throws FormatError
 // when file breaks the format before a difference shows.
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data);
-
-// Why name (Latin-1 bytes) may not be the name of a .uz's file, as a short
-// phrase; nullptr when it may. decompress refuses such a name: it could
-// reach outside the .uz's folder or mislead whoever reads it. Names that
-// Windows keeps for devices (CON, NUL, COM1 and so on) are refused
-// everywhere, for a .uz is mostly read on Windows.
-const char* nameProblem(std::string_view name);
 
 } // namespace uz

@@ -2,6 +2,7 @@
 
 #include "platform/atomicfile.h"
 #include "platform/error.h"
+#include "platform/collate.h"
 #include "platform/filesystem.h"
 #include "uz/uz.h"
 #include "version.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -181,17 +183,72 @@ void damageForTest(std::vector<std::uint8_t>& packed)
     packed[at] = static_cast<std::uint8_t>(~packed[at]);
 }
 
+std::string lowered(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return out;
+}
+
+// Names that Windows keeps for devices, whatever follows the first dot: CON,
+// PRN, AUX, NUL, CONIN$, CONOUT$, and COM and LPT with a digit 0 to 9 or a
+// superscript one, two or three.
+bool isDeviceName(std::string_view name)
+{
+    std::string base = lowered(name.substr(0, name.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    if (base == "con" || base == "prn" || base == "aux" || base == "nul" || base == "conin$" || base == "conout$")
+        return true;
+    if (base.size() < 4 || (base.compare(0, 3, "com") != 0 && base.compare(0, 3, "lpt") != 0))
+        return false;
+    const std::string_view digit = std::string_view(base).substr(3);
+    return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xc2\xb9" || digit == "\xc2\xb2"
+        || digit == "\xc2\xb3";
+}
+
+// Why a file of that name (UTF-8) may not be written, or may not be saved
+// on Windows, where most .uz files are read: a short phrase, or nullptr.
+const char* namePolicyProblem(std::string_view name)
+{
+    if (name.empty())
+        return "the name is empty";
+    if (name.size() > 255)
+        return "the name is longer than a file name may be (255 bytes)";
+    if (name.find_first_not_of('.') == std::string_view::npos)
+        return "the name is only dots";
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto u = static_cast<unsigned char>(name[i]);
+        if (u == '/' || u == '\\')
+            return "the name holds a folder separator";
+        if (u == ':')
+            return "the name holds ':'";
+        if (std::strchr("*?\"<>|", u) != nullptr)
+            return "the name holds a character that Windows forbids in names (* ? \" < > |)";
+        // C0 and DEL, and C1 as UTF-8 spells it.
+        if (u < 0x20 || u == 0x7F || (u == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0))
+            return "the name holds a control character";
+    }
+    if (name.back() == '.' || name.back() == ' ')
+        return "the name ends in a dot or a blank, which Windows drops";
+    if (isDeviceName(name))
+        return "the name is one that Windows keeps for a device";
+    return nullptr;
+}
+
 // The .uz beside the file (or in outputDir), written only once it decodes to
 // the file's name and bytes, and published only once what reached the disk
 // is what was written. It takes the file's time of last change, as gzip and
 // bzip2 do. Returns a warning, or an empty text.
 std::string compressFile(const std::string& path, const std::string& outputDir)
 {
-    const std::optional<std::string> name = platform::latin1FromFileName(platform::fileNameOf(path));
+    const std::optional<std::string> name = platform::fileNameAsText(platform::fileNameOf(path));
     if (!name)
-        throw FileError("its name holds a letter that Latin-1 lacks, and a .uz stores names in Latin-1");
-    if (const char* problem = uz::nameProblem(*name))
-        throw FileError(std::string("its name cannot go into a .uz: ") + problem);
+        throw FileError("its name is not UTF-8, and a .uz stores its name as text");
+    std::string warning;
+    if (const char* problem = namePolicyProblem(*name))
+        warning = path + ": its name cannot be saved on Windows, where most .uz files are read: " + problem;
 
     // Total, a signed 32-bit count, bounds what a .uz holds.
     constexpr auto kMaxInput = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
@@ -202,6 +259,8 @@ std::string compressFile(const std::string& path, const std::string& outputDir)
         packed = uz::compress(*name, bytesOf(content));
     } catch (const std::length_error&) {
         throw FileError(kTooLarge);
+    } catch (const std::invalid_argument& error) {
+        throw FileError(std::string("its name cannot go into a .uz: ") + error.what());
     }
     damageForTest(packed);
     constexpr const char* kNotTheFile = "the .uz would not decode to the file: ";
@@ -230,10 +289,12 @@ std::string compressFile(const std::string& path, const std::string& outputDir)
     if (const auto time = platform::modificationTime(path))
         platform::setModificationTime(target, *time);
     if (packed.size() > content.size()) {
-        return target + " (" + std::to_string(packed.size()) + " bytes) is larger than its file ("
+        if (!warning.empty())
+            warning += "; ";
+        warning += target + " (" + std::to_string(packed.size()) + " bytes) is larger than its file ("
             + std::to_string(content.size()) + " bytes): game clients older than version 469 fail on it";
     }
-    return {};
+    return warning;
 }
 
 void decompressFile(const std::string& path, const Options& options)
@@ -247,12 +308,15 @@ void decompressFile(const std::string& path, const Options& options)
             throw FileError(std::string(error.what()) + " (--max-size)");
         throw FileError(error.what());
     }
-    const std::optional<std::string> name = platform::fileNameFromLatin1(package.name);
-    if (!name)
-        throw FileError("the name it holds has a letter that this system's file names lack");
-    // The name holds no separator (the decoder refuses one), so the file
-    // lands in the .uz's own folder.
-    const std::string target = path.substr(0, path.size() - platform::fileNameOf(path).size()) + *name;
+    // The name may reach no other folder, and no file that Windows would
+    // take for another (a device, a name it cuts short), nor the .uz itself.
+    if (const char* problem = namePolicyProblem(package.name))
+        throw FileError(std::string("its name cannot be written: ") + problem);
+    const std::string folder = path.substr(0, path.size() - platform::fileNameOf(path).size());
+    const std::string target = folder + package.name;
+    const std::string own = platform::fileNameOf(path);
+    if (platform::kNamesIgnoreCase ? platform::equalsIgnoringCase(package.name, own) : package.name == own)
+        throw FileError("its name is that of the .uz itself, which it would replace; nothing was written");
     switch (platform::writeNewFile(target, textOf(package.data), options.force)) {
     case platform::WriteResult::Ok: return;
     case platform::WriteResult::Exists: throw FileError(target + " exists; --force replaces it");

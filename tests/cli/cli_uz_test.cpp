@@ -15,9 +15,9 @@ bool contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-std::string uzOf(const std::string& latin1Name, const std::string& content)
+std::string uzOf(const std::string& name, const std::string& content)
 {
-    const auto packed = uz::compress(latin1Name,
+    const auto packed = uz::compress(name,
                                      std::span(reinterpret_cast<const std::uint8_t*>(content.data()), content.size()));
     return {packed.begin(), packed.end()};
 }
@@ -200,8 +200,10 @@ TEST_F(CliTest, OnlyAUzOfMoreBytesThanItsFileIsKeptOffTheRedirect)
 
 TEST_F(CliTest, BuiltinNeedsNoGameAndWritesTheFormatsBytes)
 {
-    // A name beyond ASCII goes into the .uz in Latin-1.
-    const std::map<std::string, std::string> files{{"Maps/Caf\xc3\xa9.unr", "Caf\xe9.unr"},
+    // Names beyond ASCII go into the .uz whole, beyond Latin-1 too.
+    const std::map<std::string, std::string> files{{"Maps/Caf\xc3\xa9.unr", "Caf\xc3\xa9.unr"},
+                                                   {"Maps/DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr",
+                                                    "DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr"},
                                                    {"Maps/DM-Deck.unr", "DM-Deck.unr"},
                                                    {"Maps/Empty.utx", "Empty.utx"}};
     for (const auto& [relative, name] : files)
@@ -247,13 +249,15 @@ TEST_F(CliTest, BuiltinWritesStraightIntoTheRedirectAndNothingBesideTheFiles)
 // is whole and stays, and the run tells the tool's own reason.
 TEST_F(CliTest, ABuiltinFailureTellsTheToolsReasonAndKeepsTheOlderUz)
 {
-    const std::string odd = package("Maps/DM-Odd:Name.unr");
-    const std::string older = m_temp.file("Maps/DM-Odd:Name.unr.uz", "an older .uz");
+    // A Linux name of bytes that are no UTF-8: no text for a .uz's header.
+    const std::string odd = package("Maps/DM-Odd\xe9.unr");
+    const std::string older = m_temp.file("Maps/DM-Odd\xe9.unr.uz", "an older .uz");
 
     const Result r = run({"--builtin", m_maps});
 
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_TRUE(contains(r.err, "mossvane-cli: " + odd + ": its name cannot go into a .uz: the name holds ':'\n"))
+    const std::string told = m_maps + "DM-Odd\\xe9.unr"; // escaped on stderr
+    EXPECT_TRUE(contains(r.err, "mossvane-cli: " + told + ": its name is not UTF-8, and a .uz stores its name as text\n"))
         << r.err;
     EXPECT_EQ(testsupport::readFile(older), "an older .uz");
 }

@@ -193,6 +193,78 @@ TEST(Codec, RefusesNamesItCannotStore)
     EXPECT_THROW(uz::compress("", data), std::invalid_argument);
     EXPECT_THROW(uz::compress(std::string("a\0b", 3), data), std::invalid_argument);
     EXPECT_THROW(uz::compress(std::string(256, 'm'), data), std::invalid_argument);
+    EXPECT_THROW(uz::compress("Caf\xe9.u", data), std::invalid_argument) << "a name is given in UTF-8";
+}
+
+// Names are UTF-8 in the library, in the 8-bit form when every character is
+// below U+0100 (one byte a letter, as Latin-1) and in the 16-bit form
+// otherwise, its count negative and its code units two bytes each.
+TEST(Codec, NamesTakeTheFormTheirLettersNeed)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> header; // after the signature
+    };
+    const std::vector<Case> cases = {
+        {"a.u", {0x04, 'a', '.', 'u', 0}},
+        {"Caf\xc3\xa9.u", {0x07, 'C', 'a', 'f', 0xe9, '.', 'u', 0}},
+        // U+0141 and U+20AC: the 16-bit form.
+        {"\xc5\x81\xe2\x82\xac", {0x83, 0x41, 0x01, 0xac, 0x20, 0x00, 0x00}},
+        // A letter beyond the 16 bits: two code units.
+        {"\xf0\x9f\x98\x80", {0x83, 0x3d, 0xd8, 0x00, 0xde, 0x00, 0x00}},
+    };
+    const Bytes data = fromText("content of a package");
+    for (const Case& c : cases) {
+        const Bytes file = uz::compress(c.name, data);
+        ASSERT_GE(file.size(), 4 + c.header.size()) << c.name;
+        EXPECT_EQ(Bytes(file.begin() + 4, file.begin() + 4 + static_cast<std::ptrdiff_t>(c.header.size())), c.header)
+            << c.name;
+        const uz::Package package = uz::decompress(file);
+        EXPECT_EQ(package.name, c.name);
+        EXPECT_EQ(package.data, data);
+        EXPECT_TRUE(uz::decodesTo(file, c.name, data)) << c.name;
+    }
+    // 255 code units of the 16-bit form fit; one more does not.
+    std::string many;
+    for (int i = 0; i < 255; ++i)
+        many += "\xd0\x96";
+    EXPECT_EQ(uz::decompress(uz::compress(many, data)).name, many);
+    EXPECT_THROW(uz::compress(many + "\xd0\x96", data), std::invalid_argument);
+}
+
+// The second form, which the game's compress never writes: signature 5678
+// and an RLE stage between MTF and Huffman.
+TEST(Codec, ReadsTheSecondFormToo)
+{
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{600000}}) {
+        Bytes data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<std::uint8_t>(i % 7 == 0 ? 'a' : (i / 300) % 3);
+        Bytes stream = uz::detail::bwtEncode(uz::detail::rleEncode(data));
+        uz::detail::mtfEncode(stream);
+        Bytes file;
+        uz::detail::appendHeader(file, "Second.u");
+        file[0] = 0x2e; // 5678
+        file[1] = 0x16;
+        uz::detail::huffmanEncode(uz::detail::rleEncode(stream), file);
+
+        const uz::Package package = uz::decompress(file);
+        EXPECT_EQ(package.name, "Second.u") << size;
+        EXPECT_EQ(package.data, data) << size;
+        EXPECT_TRUE(uz::decodesTo(file, "Second.u", data)) << size;
+        if (size > 0) {
+            Bytes other = data;
+            other.back() ^= 1;
+            EXPECT_FALSE(uz::decodesTo(file, "Second.u", other)) << size;
+        }
+    }
+}
+
+// The program decides which names it writes: the library returns each.
+TEST(Codec, ReturnsEveryStoredNameAsItIs)
+{
+    for (const uztest::HostileFile& row : uztest::refusedNames())
+        EXPECT_NO_THROW(uz::decompress(row.bytes)) << row.what;
 }
 
 class HostileFiles : public ::testing::TestWithParam<uztest::HostileFile> {};

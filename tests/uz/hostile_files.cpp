@@ -78,7 +78,57 @@ Bytes cut(Bytes file, std::size_t keep)
     return file;
 }
 
+// A valid body under a header with a name in the 16-bit form, of the code
+// units given, with its terminating zero unit unless told not to.
+Bytes wideName(const std::vector<std::uint16_t>& units, const std::string& data, bool terminated = true)
+{
+    Bytes out{0xd2, 0x04, 0x00, 0x00};
+    const auto count = static_cast<std::uint8_t>(units.size() + (terminated ? 1 : 0));
+    out.push_back(static_cast<std::uint8_t>(0x80 | count));
+    for (const std::uint16_t unit : units) {
+        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    if (terminated) {
+        out.push_back(0);
+        out.push_back(0);
+    }
+    const Bytes body = uz::compress("x", Bytes(data.begin(), data.end()));
+    out.insert(out.end(), body.begin() + 7, body.end());
+    return out;
+}
+
 } // namespace
+
+std::vector<HostileFile> refusedNames()
+{
+    const std::string data = "a package with a name that no file may have";
+    const std::string longName(256, 'n');
+    // What the program refuses to write, for each of which the decoder
+    // returns the name as the header holds it.
+    return {
+        {"empty name", validFile("", data), "the name is empty"},
+        {"name of a dot", validFile(".", data), "the name is only dots"},
+        {"name of two dots", validFile("..", data), "the name is only dots"},
+        {"name of three dots", validFile("...", data), "the name is only dots"},
+        {"name with a slash", validFile("../x.u", data), "the name holds a folder separator"},
+        {"name with a backslash", validFile("..\\x.u", data), "the name holds a folder separator"},
+        {"name with a colon", validFile("C:x.u", data), "the name holds ':'"},
+        {"name with a star", validFile("x*.u", data), "the name holds a character that Windows forbids"},
+        {"name with a line feed", validFile("x\n.u", data), "the name holds a control character"},
+        {"name with DEL", validFile("x\x7f.u", data), "the name holds a control character"},
+        {"name with a C1 control", validFile("x\x9b.u", data), "the name holds a control character"},
+        {"name ending in a dot", validFile("Good.u.", data), "the name ends in a dot or a blank"},
+        {"name ending in a blank", validFile("Good.u ", data), "the name ends in a dot or a blank"},
+        {"name of a device", validFile("nul.u", data), "the name is one that Windows keeps for a device"},
+        {"name of a port", validFile("COM1", data), "the name is one that Windows keeps for a device"},
+        {"name of port 0", validFile("lpt0.unr", data), "the name is one that Windows keeps for a device"},
+        {"name of a superscript port", validFile("COM\xb9.u", data),
+         "the name is one that Windows keeps for a device"},
+        {"name of the console", validFile("CONIN$", data), "the name is one that Windows keeps for a device"},
+        {"name of the console out", validFile("conout$.txt", data), "the name is one that Windows keeps for a device"},
+    };
+}
 
 Bytes validFile(const std::string& name, const std::string& data)
 {
@@ -136,6 +186,7 @@ std::vector<HostileFile> hostileFiles()
     for (int k = 0; k < 4; ++k)
         endsAtTheFirstBlock[bodyAt + static_cast<std::size_t>(k)]
             = static_cast<std::uint8_t>(static_cast<std::uint32_t>(firstBlock) >> (8 * k));
+    Bytes zeroLength{0xd2, 0x04, 0x00, 0x00, 0x00};
     Bytes joined = good;
     joined.insert(joined.end(), good.begin(), good.end());
 
@@ -148,22 +199,14 @@ std::vector<HostileFile> hostileFiles()
         {"cut before the total", cut(good, bodyAt + 2), "the file ends before the Huffman total"},
         {"cut in the table", cut(good, bodyAt + 5), "the Huffman table runs out of bits"},
         {"cut in the codes", cut(good, good.size() - 3), "the Huffman codes run out of bits"},
-        {"negative name length", negativeLength, "the name's length is negative"},
+        {"16-bit name past the end", negativeLength, "the name runs past the end of the file"},
         {"name length past the end", lengthPastEnd, "the name runs past the end of the file"},
         {"five-byte name length", hugeLength, "the name runs past the end of the file"},
         {"name without its zero", unterminated, "the name lacks its terminating zero"},
-        {"empty name", validFile("", data), "the name is empty"},
-        {"name of a dot", validFile(".", data), "the name is \".\" or \"..\""},
-        {"name of two dots", validFile("..", data), "the name is \".\" or \"..\""},
-        {"name with a slash", validFile("../x.u", data), "the name holds a folder separator"},
-        {"name with a backslash", validFile("..\\x.u", data), "the name holds a folder separator"},
-        {"name with a colon", validFile("C:x.u", data), "the name holds ':'"},
-        {"name with a line feed", validFile("x\n.u", data), "the name holds a control character"},
-        {"name with DEL", validFile("x\x7f.u", data), "the name holds a control character"},
-        {"name with a C1 control", validFile("x\x9b.u", data), "the name holds a control character"},
-        {"name of 256 bytes", validFile(longName, data), "the name is longer than 255 bytes"},
-        {"name of a device", validFile("nul.u", data), "the name is one that Windows keeps for a device"},
-        {"name of a port", validFile("COM1", data), "the name is one that Windows keeps for a device"},
+        {"name of 256 characters", validFile(longName, data), "the name is longer than 255 characters"},
+        {"16-bit name with a lone surrogate", wideName({0xD800, 'x'}, data), "the name is not valid UTF-16"},
+        {"16-bit name without its zero", wideName({'x', 'y'}, data, false), "the name lacks its terminating zero"},
+        {"zero length", zeroLength, "the name's length is zero"},
         {"negative Huffman total", totalNegative, "the Huffman total is negative"},
         {"Huffman total beyond its bits", totalTooLarge, "the Huffman total is larger than its bit stream can hold"},
         {"table of 257 leaves", withBits(0, manyLeaves), "the Huffman table describes more than 256 leaves"},

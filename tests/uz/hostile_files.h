@@ -24,7 +24,12 @@ inline void PrintTo(const HostileFile& file, std::ostream* out)
 
 std::vector<HostileFile> hostileFiles();
 
-// A valid .uz of name and data, for tests that break one part of it.
+// Valid files whose names mossvane-uz decompress refuses to write, with the
+// phrase of its refusal; the decoder returns each name as it is.
+std::vector<HostileFile> refusedNames();
+
+// A valid .uz of name (the 8-bit form's bytes, Latin-1 or as given) and
+// data, for tests that break one part of it.
 std::vector<std::uint8_t> validFile(const std::string& name, const std::string& data);
 
 } // namespace uztest

@@ -82,7 +82,6 @@ std::string mixedPackage()
 
 struct ProgramCase {
     const char* name;         // UTF-8
-    const char* headerName;   // its Latin-1 bytes, as the header holds them
     std::string content;
     const char* expectedHex;  // the game's tool's .uz, where known
     std::uint64_t expectedDigest; // where no hex is given
@@ -91,18 +90,22 @@ struct ProgramCase {
 std::vector<ProgramCase> programCases()
 {
     return {
-        {"zzg_abcd.bin", "zzg_abcd.bin", std::string("\x00\x01\x02\x03", 4),
+        {"zzg_abcd.bin", std::string("\x00\x01\x02\x03", 4),
          "d20400000d7a7a675f616263642e62696e00110000000b48200203008cc53f6e", 0},
-        {"zzg_hello.bin", "zzg_hello.bin", "HELLO WORLD!",
+        {"zzg_hello.bin", "HELLO WORLD!",
          "d20400000e7a7a675f68656c6c6f2e62696e00190000007f55a84c91ea8ad59c"
          "342d0a94a7152010f0ffffff952031424408101f3c74e0b04143060c172c54a0"
          "30414204080f1c3460e884c906087c0b14244070c0e092208dc912a5ffffff8f"
          "c810214180fcf0d183c70e1d3970dcb05183c60c193160bc70d182c50a152950"
          "76c4481180d0af7ef1f39ed6c32219e5510b",
          0},
-        // The Linux build's .uz of it; the Windows build must give the same.
-        {"DM-Mixed.unr", "DM-Mixed.unr", mixedPackage(), nullptr, 0x3cc9c40e81928805ull},
-        {"\xC3\x9Cnreal.unr", "\xDCnreal.unr", std::string(3000, 'U') + "nreal", nullptr, 0},
+        // The Linux build's .uz of these; the Windows build must give the same.
+        {"DM-Mixed.unr", mixedPackage(), nullptr, 0x3cc9c40e81928805ull},
+        {"\xC3\x9Cnreal.unr", std::string(3000, 'U') + "nreal", nullptr, 0},
+        // Beyond Latin-1, in the 16-bit form: Cyrillic, Polish, the euro sign.
+        {"DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr", mixedPackage().substr(0, 50000), nullptr, 0x3506087d0481f14cull},
+        {"DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", mixedPackage().substr(0, 50000), nullptr, 0x7b5d5bb0d1406301ull},
+        {"DM-\xe2\x82\xacuro.unr", mixedPackage().substr(0, 50000), nullptr, 0x625e81b51f84071dull},
     };
 }
 
@@ -137,7 +140,7 @@ TEST(UzProgram, CompressWritesTheLibrarysBytesForEveryFile)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         const std::string written = testsupport::readFile(paths[i] + ".uz");
-        const std::string library = libraryUz(cases[i].headerName, cases[i].content);
+        const std::string library = libraryUz(cases[i].name, cases[i].content);
         EXPECT_TRUE(written == library) << written.size() << " bytes, the library's " << library.size();
         if (cases[i].expectedHex) {
             EXPECT_EQ(hexOf(written), cases[i].expectedHex);
@@ -148,39 +151,18 @@ TEST(UzProgram, CompressWritesTheLibrarysBytesForEveryFile)
     }
 }
 
-#ifdef _WIN32
-// What names become on Windows, where they come in the ANSI code page, 1252,
-// whose 0x80..0x9F are letters that Latin-1 lacks (a letter that 1252 lacks
-// too cannot reach the program there at all). uztool_test has the same for
-// Linux.
-TEST(UzProgram, ANameThatLatin1CannotHoldIsRefusedAndWritesNothing)
-{
-    for (const char* name : {"\xE2\x82\xACuro.unr", "\xC5\xA0" "ar.unr"}) {
-        SCOPED_TRACE(name);
-        const std::string native = testsupport::nativeName(name).value();
-        TempDir temp;
-        const std::string refused = temp.file(native, "contents");
-        const std::string accepted = temp.file("Accepted.u", "contents");
-
-        EXPECT_EQ(runProgram("compress", {refused, accepted}), 1);
-
-        EXPECT_EQ(entriesOf(temp.path()), (std::set<std::string>{native, "Accepted.u", "Accepted.u.uz"}));
-        EXPECT_EQ(testsupport::readFile(accepted + ".uz"), libraryUz("Accepted.u", "contents"));
-    }
-}
-
+// The name the header holds, in either form, is the file's name in the
+// .uz's folder.
 TEST(UzProgram, DecompressWritesTheFileTheHeaderNames)
 {
     TempDir temp;
     const std::string content = mixedPackage().substr(0, 300000);
-    const std::string uzFile = temp.file("Packed.uz", libraryUz("\xDCnreal.unr", content));
-
-    ASSERT_EQ(runProgram("decompress", {uzFile}), 0);
-
-    const std::string name = testsupport::nativeName("\xC3\x9Cnreal.unr").value();
-    EXPECT_EQ(entriesOf(temp.path()), (std::set<std::string>{"Packed.uz", name}));
-    EXPECT_TRUE(testsupport::readFile(temp.path() + name) == content);
+    for (const char* name : {"\xC3\x9Cnreal.unr", "DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr"}) {
+        const std::string uzFile = temp.file("Packed.uz", libraryUz(name, content));
+        ASSERT_EQ(runProgram("decompress", {uzFile}), 0) << name;
+        EXPECT_EQ(entriesOf(temp.path()), (std::set<std::string>{"Packed.uz", name}));
+        EXPECT_TRUE(testsupport::readFile(temp.path() + name) == content) << name;
+        platform::deleteFile(temp.path() + name);
+    }
 }
-#endif
-
 } // namespace

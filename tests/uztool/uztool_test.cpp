@@ -100,14 +100,24 @@ TEST(UzTool, CompressWritesTheGameToolsBytesBesideTheFile)
     EXPECT_EQ(namesIn(temp.path() + "Maps"), (Names{"CTF-Deck16.unr", "CTF-Deck16.unr.uz"}));
 }
 
-TEST(UzTool, CompressStoresTheNameInLatin1AndReplacesAnOldUz)
+// Latin-1 letters go into the 8-bit form, others (Greek, Polish, the euro
+// sign) into the 16-bit form; either way the name comes back as it was.
+TEST(UzTool, CompressStoresEveryNameWholeAndReplacesAnOldUz)
 {
     TempDir temp;
-    const std::string path = temp.file("Caf\xc3\xa9.utx", packageLike(5000));
-    temp.file("Caf\xc3\xa9.utx.uz", "an old .uz");
-    const Result run = runTool(temp.path(), {"compress", "Caf\xc3\xa9.utx"});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(uz::decompress(bytesOf(readFile(path + ".uz"))).name, "Caf\xe9.utx");
+    for (const std::string name : {"Caf\xc3\xa9.utx", "\xce\xa9mega.u", "DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", "DM-\xe2\x82\xacuro.unr"}) {
+        const std::string path = temp.file(name, packageLike(5000));
+        temp.file(name + ".uz", "an old .uz");
+        const Result run = runTool(temp.path(), {"compress", name});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(uz::decompress(bytesOf(readFile(path + ".uz"))).name, name);
+    }
+    // A Linux name of bytes that are not UTF-8 is no text a .uz can store.
+    temp.file("Caf\xe9.u", packageLike(100));
+    const Result raw = runTool(temp.path(), {"compress", "Caf\xe9.u"});
+    EXPECT_EQ(raw.status, 1);
+    EXPECT_EQ(raw.err, "mossvane-uz: Caf\xe9.u: its name is not UTF-8, and a .uz stores its name as text\n");
 }
 
 // A fault of the encoder, planted through the program's test seam, is caught
@@ -133,20 +143,18 @@ TEST(UzTool, CompressGoesOnPastFailedFilesAndNamesEach)
 {
     TempDir temp;
     temp.file("good.u", packageLike(4000));
-    temp.file("\xce\xa9mega.u", packageLike(4000)); // Greek capital omega: not in Latin-1
     temp.file("con.u", packageLike(4000));
     temp.dir("folder.u");
-    const Result run = runTool(temp.path(), {"compress", "missing.u", "\xce\xa9mega.u", "good.u", "con.u", "folder.u"});
+    const Result run = runTool(temp.path(), {"compress", "missing.u", "good.u", "con.u", "folder.u"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("mossvane-uz: missing.u: no such file\n"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("mossvane-uz: \xce\xa9mega.u: its name holds a letter that Latin-1 lacks"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.err.find("mossvane-uz: con.u: its name cannot go into a .uz: the name is one that Windows keeps"),
+    // A name that Windows keeps for a device is stored, and told.
+    EXPECT_NE(run.err.find("mossvane-uz: warning: con.u: its name cannot be saved on Windows, where most .uz files are "
+                           "read: the name is one that Windows keeps for a device"),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("mossvane-uz: folder.u: is a folder\n"), std::string::npos) << run.err;
-    EXPECT_EQ(namesIn(temp.path()), (Names{"con.u", "folder.u", "good.u", "good.u.uz", "\xce\xa9mega.u"}));
+    EXPECT_EQ(namesIn(temp.path()), (Names{"con.u", "con.u.uz", "folder.u", "good.u", "good.u.uz"}));
 }
 
 TEST(UzTool, CompressWarnsOfAUzLargerThanItsFile)
@@ -165,7 +173,7 @@ TEST(UzTool, DecompressWritesTheStoredNameIntoTheUzsFolder)
 {
     TempDir temp;
     const std::string content = packageLike(70000);
-    temp.file("Downloads/whatever.uz", textOf(uz::compress("DM-\xc9lan.unr", bytesOf(content))));
+    temp.file("Downloads/whatever.uz", textOf(uz::compress("DM-\xc3\x89lan.unr", bytesOf(content))));
     const Result run = runTool(temp.path(), {"decompress", "Downloads/whatever.uz"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(temp.path() + "Downloads/DM-\xc3\x89lan.unr"), content);
@@ -238,6 +246,38 @@ TEST_P(HostileUz, IsRefusedAndNothingIsWritten)
 }
 
 INSTANTIATE_TEST_SUITE_P(Breaks, HostileUz, ::testing::ValuesIn(uztest::hostileFiles()), testsupport::NameFromWhat());
+
+// Valid files whose names would reach another folder, or a file that Windows
+// takes for another: refused for writing, even with --force.
+class RefusedName : public ::testing::TestWithParam<uztest::HostileFile> {};
+
+TEST_P(RefusedName, IsNotWrittenEvenWithForce)
+{
+    const uztest::HostileFile& row = GetParam();
+    TempDir temp;
+    temp.file("Down/named.uz", textOf(row.bytes));
+    const Result run = runTool(temp.path(), {"decompress", "--force", "Down/named.uz"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.starts_with("mossvane-uz: Down/named.uz: its name cannot be written: " + row.message))
+        << run.err;
+    EXPECT_EQ(namesIn(temp.path()), (Names{"Down"}));
+    EXPECT_EQ(namesIn(temp.path() + "Down"), (Names{"named.uz"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedName, ::testing::ValuesIn(uztest::refusedNames()), testsupport::NameFromWhat());
+
+TEST(UzTool, DecompressNeverReplacesTheUzItself)
+{
+    TempDir temp;
+    const std::string uz = temp.file("Self.uz", textOf(uz::compress("Self.uz", bytesOf(packageLike(1000)))));
+    const std::string before = readFile(uz);
+    const Result run = runTool(temp.path(), {"decompress", "--force", "Self.uz"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "mossvane-uz: Self.uz: its name is that of the .uz itself, which it would replace; nothing was "
+              "written\n");
+    EXPECT_EQ(readFile(uz), before);
+}
 
 TEST(UzTool, HelpVersionAndUsage)
 {

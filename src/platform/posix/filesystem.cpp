@@ -180,29 +180,12 @@ bool deleteFile(const std::string& path)
     return ::unlink(path.c_str()) == 0;
 }
 
-std::optional<std::string> latin1FromFileName(const std::string& name)
+std::optional<std::string> fileNameAsText(const std::string& name)
 {
-    std::string latin1;
-    for (std::size_t pos = 0; pos < name.size();) {
-        const std::optional<char32_t> code = utf8::decode(name, pos);
-        if (!code || *code > 0xFF)
+    std::size_t i = 0;
+    while (i < name.size()) {
+        if (!utf8::decode(name, i))
             return std::nullopt;
-        latin1.push_back(static_cast<char>(*code));
-    }
-    return latin1;
-}
-
-std::optional<std::string> fileNameFromLatin1(const std::string& latin1)
-{
-    std::string name;
-    for (const char c : latin1) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x80) {
-            name.push_back(c);
-        } else {
-            name.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            name.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
     }
     return name;
 }

@@ -178,40 +178,8 @@ bool deleteFile(const std::string& path)
     return DeleteFileW(widePath(path).c_str()) != 0;
 }
 
-std::optional<std::string> latin1FromFileName(const std::string& name)
+std::optional<std::string> fileNameAsText(const std::string& name)
 {
-    if (name.empty())
-        return std::string();
-    // Names are UTF-8 inside the program.
-    const int size = static_cast<int>(name.size());
-    const int wide = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, nullptr, 0);
-    if (wide <= 0)
-        return std::nullopt;
-    std::wstring text(static_cast<std::size_t>(wide), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), size, text.data(), wide) != wide)
-        return std::nullopt;
-    std::string latin1;
-    for (const wchar_t c : text) {
-        if (static_cast<unsigned>(c) > 0xFF)
-            return std::nullopt;
-        latin1.push_back(static_cast<char>(c));
-    }
-    return latin1;
-}
-
-std::optional<std::string> fileNameFromLatin1(const std::string& latin1)
-{
-    // Every Latin-1 letter has its UTF-8 spelling.
-    std::string name;
-    for (const char c : latin1) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x80) {
-            name.push_back(c);
-        } else {
-            name.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            name.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
-    }
     return name;
 }
 

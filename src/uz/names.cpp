@@ -1,0 +1,121 @@
+#include "uz/names.h"
+
+namespace uz::names {
+
+std::optional<std::vector<char32_t>> decodeUtf8(std::string_view text)
+{
+    std::vector<char32_t> points;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        char32_t point = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (c < 0x80) {
+            points.push_back(c);
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            point = c & 0x1Fu;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            point = c & 0x0Fu;
+            low = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
+            high = c == 0xED ? 0x9F : 0xBF; // no surrogates
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            point = c & 0x07u;
+            low = c == 0xF0 ? 0x90 : 0x80;
+            high = c == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return std::nullopt;
+        }
+        if (i + length > text.size())
+            return std::nullopt;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
+                return std::nullopt;
+            point = (point << 6) | (next & 0x3Fu);
+        }
+        points.push_back(point);
+        i += length;
+    }
+    return points;
+}
+
+void appendUtf8(std::string& out, char32_t point)
+{
+    if (point < 0x80) {
+        out.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+}
+
+std::vector<std::uint16_t> toUtf16(const std::vector<char32_t>& points)
+{
+    std::vector<std::uint16_t> units;
+    for (const char32_t point : points) {
+        if (point < 0x10000) {
+            units.push_back(static_cast<std::uint16_t>(point));
+        } else {
+            const char32_t rest = point - 0x10000;
+            units.push_back(static_cast<std::uint16_t>(0xD800 + (rest >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + (rest & 0x3FF)));
+        }
+    }
+    return units;
+}
+
+std::optional<std::string> fromUtf16(const std::vector<std::uint16_t>& units)
+{
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const char32_t unit = units[i];
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return std::nullopt;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                return std::nullopt;
+            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+            ++i;
+            continue;
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+void appendCompactIndex(std::vector<std::uint8_t>& out, std::int32_t value)
+{
+    // Bit 7 of the first byte the sign, bit 6 "more follows" and 6 bits of
+    // the magnitude; then 7 bits a byte, the fifth byte holding the last 8.
+    const bool negative = value < 0;
+    std::uint32_t rest = negative ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+    std::uint8_t lead = static_cast<std::uint8_t>((negative ? 0x80 : 0) | (rest & 0x3F));
+    rest >>= 6;
+    out.push_back(static_cast<std::uint8_t>(lead | (rest != 0 ? 0x40 : 0)));
+    for (int k = 1; rest != 0 && k < 5; ++k) {
+        if (k == 4) {
+            out.push_back(static_cast<std::uint8_t>(rest));
+            break;
+        }
+        const auto part = static_cast<std::uint8_t>(rest & 0x7F);
+        rest >>= 7;
+        out.push_back(static_cast<std::uint8_t>(part | (rest != 0 ? 0x80 : 0)));
+    }
+}
+
+} // namespace uz::names
