@@ -127,7 +127,7 @@ TEST(UzProgram, CompressWritesTheLibrarysBytesForEveryFile)
     std::set<std::string> expectedNames;
     const std::vector<ProgramCase> cases = programCases();
     for (const ProgramCase& c : cases) {
-        const std::string native = testsupport::nativeName(c.name).value();
+        const std::string native = c.name; // UTF-8 in both builds
         paths.push_back(temp.file(native, c.content));
         expectedNames.insert(native);
         expectedNames.insert(native + ".uz");
