@@ -91,6 +91,19 @@ void JobListModel::cellsChanged(int row)
     emit dataChanged(index(row, 1), index(row, 3));
 }
 
+void JobListModel::setReason(const std::string& caption, std::string reason)
+{
+    if (reason.empty())
+        m_reasons.erase(caption);
+    else
+        m_reasons[caption] = std::move(reason);
+}
+
+void JobListModel::clearReasons()
+{
+    m_reasons.clear();
+}
+
 int JobListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_jobs.count());
@@ -107,9 +120,18 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(kColumns[static_cast<std::size_t>(index.column())].alignment | Qt::AlignVCenter);
+    const jobs::JobRow& row = m_jobs.row(static_cast<std::size_t>(index.row()));
+    if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+        // The column is too narrow for a long path, and the cell says only
+        // "[ERROR]": the whole path, and why.
+        QString text = fromBytes(row.caption);
+        const auto reason = m_reasons.find(row.caption);
+        if (reason != m_reasons.end())
+            text += QStringLiteral("\n") + fromBytes(reason->second);
+        return text;
+    }
     if (role != Qt::DisplayRole)
         return {};
-    const jobs::JobRow& row = m_jobs.row(static_cast<std::size_t>(index.row()));
     switch (index.column()) {
     case 0: return fromBytes(row.caption);
     case 1: return QString::fromStdString(row.before);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "browser/directory_browser.h"
 #include "jobs/joblist.h"
 
@@ -45,6 +48,10 @@ public:
     void beginChange() { beginResetModel(); }
     void endChange() { endResetModel(); }
     void cellsChanged(int row);
+    // Why the row's last job failed, told in its tooltip and accessible
+    // description after its full path; empty: it did not fail.
+    void setReason(const std::string& caption, std::string reason);
+    void clearReasons();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -53,6 +60,7 @@ public:
 
 private:
     const jobs::JobList& m_jobs;
+    std::map<std::string, std::string> m_reasons; // by caption
 };
 
 // Fixed widths and alignments of the job list's four columns.

@@ -572,6 +572,12 @@ void Tfrm_UZ_main::rowsChanged()
     m_keptCurrent.clear();
 }
 
+void Tfrm_UZ_main::jobFinished(std::size_t row, const jobs::JobOutcome& outcome)
+{
+    m_jobModel->setReason(jobList().row(row).caption, outcome.reason);
+    m_jobModel->cellsChanged(static_cast<int>(row));
+}
+
 void Tfrm_UZ_main::cellsChanged(std::size_t row)
 {
     m_jobModel->cellsChanged(static_cast<int>(row));
@@ -604,6 +610,9 @@ void Tfrm_UZ_main::setComprezEnabled(bool enabled)
 
 void Tfrm_UZ_main::showRunButtons(bool running)
 {
+    // A new run tells its own failures.
+    if (running)
+        m_jobModel->clearReasons();
     btn_Comprez->setVisible(!running);
     btn_Abort->setVisible(running);
     btn_Abort->setEnabled(true);
@@ -687,16 +696,21 @@ bool carriesLocalFiles(const QMimeData* mime)
 
 } // namespace
 
+// During a run the lists take nothing, and the drag says so: no drop.
 void Tfrm_UZ_main::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (carriesLocalFiles(event->mimeData()))
+    if (carriesLocalFiles(event->mimeData()) && !m_jobs.isRunning())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void Tfrm_UZ_main::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (carriesLocalFiles(event->mimeData()))
+    if (carriesLocalFiles(event->mimeData()) && !m_jobs.isRunning())
         event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
 void Tfrm_UZ_main::dropEvent(QDropEvent* event)

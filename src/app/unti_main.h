@@ -152,7 +152,7 @@ private:
     void rowsAboutToChange() override;
     void rowsChanged() override;
     void cellsChanged(std::size_t row) override;
-    void jobFinished(std::size_t, const jobs::JobOutcome&) override {}
+    void jobFinished(std::size_t row, const jobs::JobOutcome& outcome) override;
     std::vector<std::size_t> selectedRows() const override;
     bool hasSelectedRows() const override;
     void selectAllRows() override;

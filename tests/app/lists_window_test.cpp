@@ -123,7 +123,15 @@ TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
 {
     const std::string file = temp.file("a.unr", "a");
     startHangingRun(*w);
-    drop({file});
+    // The drag is told that nothing can be dropped here now.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(q(file))});
+    QDragEnterEvent enter(QPoint(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    // A drop that comes all the same adds nothing.
+    QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(w.get(), &dropped);
     EXPECT_EQ(captions().size(), 1u);
     QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));

@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include <map>
+
 #include "app/listviews.h"
 #include "app/spinedit.h"
 #include "jobs/builtin_tool.h"
@@ -99,6 +101,34 @@ TEST_F(RunWindowTest, ComprezFillsTheListAndEndsDone)
         seen << args.at(0).toString();
     EXPECT_TRUE(seen.contains("-=] Mossvane [=-  (50% completed)")) << seen.join(" | ").toStdString();
     EXPECT_TRUE(seen.contains("-=] Mossvane [=-  (100% completed)")) << seen.join(" | ").toStdString();
+}
+
+// "[ERROR]" is all a cell can hold: the row's tooltip and its accessible
+// description give the whole path and, for a failed job, why.
+TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
+{
+    const std::string ok = package("a.unr");
+    const std::string failing = package("b.utx", "exit=4");
+    const std::string silent = package("c.umx", "nooutput");
+    for (const std::string& file : {ok, failing, silent})
+        w->AddJobFile(file);
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+
+    const std::map<int, std::string> expected{{0, ok}, {1, failing + "\nexit code 4"}, {2, silent + "\nno output"}};
+    for (const auto& [row, text] : expected) {
+        for (int column = 0; column < 4; ++column) {
+            const QModelIndex index = w->lv_Files->model()->index(row, column);
+            EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), q(text)) << row << "/" << column;
+            EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), q(text)) << row << "/" << column;
+        }
+    }
+
+    // The next run tells its own.
+    temp.file("Maps/b.utx", testsupport::standinContent(""));
+    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    ASSERT_TRUE(waitForIdle(*w));
+    EXPECT_EQ(w->lv_Files->model()->index(1, 0).data(Qt::ToolTipRole).toString(), q(failing));
 }
 
 // The second click of a quick double click on Comprez lands on Abort all,
