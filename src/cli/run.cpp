@@ -121,6 +121,8 @@ void findGameDirectory(const Options& options, const config::Settings& settings)
 
 std::string missingToolMessage()
 {
+    if (const auto unrunnable = gamedir::unrunnableGameTool(gamedir::UTDir))
+        return gamedir::UTDir + ": " + gamedir::unrunnableToolText(*unrunnable);
     if (gamedir::UTDir.empty())
         return "no game folder is known (none in the settings file " + config::settingsLocation().file
             + ", none in the Wine registry): choose it with --game DIR";

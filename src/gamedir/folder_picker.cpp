@@ -11,7 +11,10 @@ void dbd_UTDirSelChanged(FolderDialogView& view, const std::string& path)
         return;
     const bool found = isGameDirectory(path);
     view.setOkEnabled(found);
-    view.setStatusText(found ? kStatusFound : kStatusNotFound);
+    if (const auto unrunnable = found ? std::nullopt : unrunnableGameTool(path))
+        view.setStatusText(unrunnableToolText(*unrunnable));
+    else
+        view.setStatusText(found ? kStatusFound : kStatusNotFound);
 }
 
 std::string gameDirectoryFromSelection(const std::string& selection)

@@ -4,6 +4,8 @@
 #include "platform/filesystem.h"
 #include "platform/registry.h"
 
+#include <utility>
+
 namespace gamedir {
 
 std::string UTDir;
@@ -64,6 +66,32 @@ std::optional<GameTool> findGameTool(const std::string& dir)
     if (!tool || !platform::isFile(*tool))
         return std::nullopt;
     return GameTool{*tool, folderOf(*tool)};
+}
+
+std::optional<std::string> unrunnableGameTool(const std::string& dir)
+{
+#ifdef _WIN32
+    static_cast<void>(dir);
+    return std::nullopt;
+#else
+    if (dir.empty() || hasLineBreak(dir) || findGameTool(dir))
+        return std::nullopt;
+    const std::string base = platform::withSeparator(dir);
+    for (const auto& [folder, name] : {std::pair{"system64", "ucc-bin-amd64"}, std::pair{"system", "ucc-bin"}}) {
+        const auto found = platform::findChildIgnoringCase(base, folder);
+        if (!found)
+            continue;
+        const auto tool = platform::findChildIgnoringCase(platform::withSeparator(*found), name);
+        if (tool && platform::isFile(*tool))
+            return tool->substr(base.size());
+    }
+    return std::nullopt;
+#endif
+}
+
+std::string unrunnableToolText(const std::string& relative)
+{
+    return "`" + relative + "` is there but cannot be run: make it executable (`chmod +x`).";
 }
 
 std::optional<std::string> gameToolPath(const std::string& dir)

@@ -37,6 +37,16 @@ struct GameTool {
 // empty or holds a line break.
 std::optional<GameTool> findGameTool(const std::string& dir);
 
+// The game's native tool below dir when it is there but may not be run (an
+// archive unpacked without its modes), as its path below dir with "/"
+// (System/ucc-bin), and when no tool that can run is found: what to tell
+// instead of "missing". nullopt otherwise, and always on Windows.
+std::optional<std::string> unrunnableGameTool(const std::string& dir);
+
+// The words for it: "`System/ucc-bin` is there but cannot be run: make it
+// executable (`chmod +x`)."
+std::string unrunnableToolText(const std::string& relative);
+
 // The path of findGameTool's tool.
 std::optional<std::string> gameToolPath(const std::string& dir);
 

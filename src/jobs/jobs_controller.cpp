@@ -180,7 +180,10 @@ void JobsController::StartCompression()
         return;
     const auto tool = m_runTool ? m_runTool : m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {
-        m_view.showErrorBox(kErrorTitle, m_useBuiltinTool ? missingBuiltinToolText() : kMissingToolText);
+        const auto unrunnable = m_useBuiltinTool ? std::nullopt : gamedir::unrunnableGameTool(gamedir::UTDir);
+        m_view.showErrorBox(kErrorTitle, m_useBuiltinTool ? missingBuiltinToolText()
+                                         : unrunnable     ? gamedir::unrunnableToolText(*unrunnable)
+                                                          : std::string(kMissingToolText));
         return;
     }
     const bool throughWine = platform::runsThroughWine(tool->path);

@@ -1,6 +1,7 @@
 #include "gamedir/game_directory.h"
 
 #include "platform/filesystem.h"
+#include "support/standin.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +139,29 @@ TEST(GameDirectoryTest, ANativeToolComesFirstWhenItCanRun)
     }
 }
 
+#endif
+
+#ifndef _WIN32
+TEST(GameDirectoryTest, ANativeToolThatCannotRunIsToldApartFromAMissingOne)
+{
+    struct Case {
+        const char* tool;
+        bool executable;
+        const char* told; // nullptr: nothing to tell
+    };
+    for (const Case& c : {Case{"System/ucc-bin", false, "System/ucc-bin"}, Case{"SYSTEM/UCC-BIN", false, "SYSTEM/UCC-BIN"},
+                          Case{"System/ucc-bin", true, nullptr}, Case{"Maps/ucc-bin", false, nullptr}}) {
+        testsupport::TempDir root;
+        testsupport::installTool(testsupport::standinToolPath(), root.path(), c.tool, c.executable);
+        const auto told = gamedir::unrunnableGameTool(root.path());
+        EXPECT_EQ(told.value_or("<nothing>"), c.told ? c.told : "<nothing>") << c.tool;
+    }
+    // A Windows ucc.exe beside it runs: nothing to tell.
+    testsupport::TempDir both;
+    testsupport::installTool(testsupport::standinToolPath(), both.path(), "System/ucc-bin", false);
+    testsupport::installStandinTool(both.path());
+    EXPECT_FALSE(gamedir::unrunnableGameTool(both.path()));
+}
 #endif
 
 TEST(GameDirectoryTest, FailsForAMissingOrEmptyPath)

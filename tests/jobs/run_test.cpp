@@ -461,6 +461,18 @@ TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
     gamedir::UTDir.clear();
     controller->btn_ComprezClick();
     EXPECT_EQ(view.errorBoxes.size(), 2u);
+
+#ifndef _WIN32
+    // A native tool that an archive left without its execute right is there,
+    // and the box says what to do about it.
+    gamedir::UTDir = temp.dir("Unpacked");
+    testsupport::installTool(testsupport::standinToolPath(), gamedir::UTDir, "System/ucc-bin", false);
+    controller->btn_ComprezClick();
+    ASSERT_EQ(view.errorBoxes.size(), 3u);
+    EXPECT_EQ(view.errorBoxes.back(),
+              "Error: `System/ucc-bin` is there but cannot be run: make it executable (`chmod +x`).");
+    EXPECT_FALSE(controller->isRunning());
+#endif
 }
 
 TEST_F(RunTest, TheRunningStateLocksTheListAndTheIdleStateFreesIt)
