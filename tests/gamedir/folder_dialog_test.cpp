@@ -171,8 +171,10 @@ TEST_F(FolderDialogTest, AcceptsAFolderWithOnlyTheNativeTool)
 #endif
     FolderDialog dialog(&m_owner);
     pick(dialog, [&] {
+        // Not the game's folder, but not without its tool either: it says so.
         ASSERT_TRUE(dialog.selectPath(qpath(m_fixtures.path() + "noexec")));
-        expectJudged(dialog, false);
+        EXPECT_FALSE(dialog.okButton()->isEnabled());
+        EXPECT_EQ(dialog.statusText(), "`System/ucc-bin` is there but cannot be run: make it executable (`chmod +x`).");
         ASSERT_TRUE(dialog.selectPath(qpath(m_fixtures.path() + "native")));
         expectJudged(dialog, true);
         ASSERT_TRUE(dialog.selectPath(qpath(chosen)));

@@ -288,7 +288,7 @@ TEST_F(CompareCaptions, IsAStrictTotalOrder)
 }
 
 // Many random names, sorted here by the Linux word sort and then checked by
-// the Windows build against lstrcmpA. scripts/test runs the Linux tests first
+// the Windows build against lstrcmpW. scripts/test runs the Linux tests first
 // and hands the list over in the Wine prefix that both builds share.
 const char* const kHandOverName = "mossvane-caption-order.txt";
 
@@ -335,17 +335,15 @@ TEST_F(CompareCaptions, RandomNamesSortedForTheWindowsCheck)
         }
     }
 
+    // In UTF-8, as both builds keep names.
     std::string handOver;
-    for (const std::string& name : names) {
-        const auto spelled = testsupport::toWindows1252(name);
-        ASSERT_TRUE(spelled) << name;
-        handOver += *spelled + "\n";
-    }
+    for (const std::string& name : names)
+        handOver += name + "\n";
     const std::string path = *prefix + "/drive_c/" + kHandOverName;
     ASSERT_TRUE(platform::replaceFileAtomically(path, handOver)) << path;
 }
 #else
-TEST_F(CompareCaptions, RandomNamesSortedOnLinuxAreInTheOrderOfLstrcmpA)
+TEST_F(CompareCaptions, RandomNamesSortedOnLinuxAreInTheOrderOfLstrcmpW)
 {
     const std::string path = std::string("C:\\") + kHandOverName;
     std::string content;
@@ -360,7 +358,7 @@ TEST_F(CompareCaptions, RandomNamesSortedOnLinuxAreInTheOrderOfLstrcmpA)
         if (testsupport::windowsCaptionOrder(names[i - 1], names[i]) > 0) {
             ++disagreements;
             if (disagreements <= 20)
-                ADD_FAILURE() << "lstrcmpA puts \"" << names[i] << "\" before \"" << names[i - 1] << "\"";
+                ADD_FAILURE() << "lstrcmpW puts \"" << names[i] << "\" before \"" << names[i - 1] << "\"";
         }
     }
     EXPECT_EQ(disagreements, 0);
