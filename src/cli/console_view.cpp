@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <ostream>
@@ -18,41 +19,6 @@ constexpr int kBarWidth = 20;
 bool isContinuation(unsigned char c)
 {
     return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at text[i] and its code
-// point; 0 when the byte there starts none.
-std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t& point)
-{
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        point = c & 0x1Fu;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        point = c & 0x0Fu;
-        low = c == 0xE0 ? 0xA0 : 0x80;  // no overlong forms
-        high = c == 0xED ? 0x9F : 0xBF; // no surrogates
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        point = c & 0x07u;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF))
-            return 0;
-        point = (point << 6) | (next & 0x3Fu);
-    }
-    return length;
 }
 
 void appendHex(std::string& out, unsigned char c)
@@ -99,9 +65,11 @@ std::string escapeControls(std::string_view text)
         } else if (c < 0x80) {
             out += static_cast<char>(c);
         } else {
-            char32_t point = 0;
-            const std::size_t length = utf8Sequence(text, i, point);
-            if (length == 0) {
+            std::size_t next = i;
+            const auto decoded = platform::utf8::decode(text, next);
+            const char32_t point = decoded.value_or(0);
+            const std::size_t length = next - i;
+            if (!decoded) {
                 appendHex(out, c);
             } else {
                 if (point >= 0x80 && point <= 0x9F) {
