@@ -21,10 +21,16 @@ QString& titleText()
     return title;
 }
 
-// The longest line a box shows; a longer one, such as a server's reply
-// quoted in a message, is cut in the middle, so that the box stays within the
-// screen and the message's own words at the end of the line stay in sight.
-constexpr qsizetype kLongestShownLine = 200;
+// The longest line a box shows whole: every message of the program's own,
+// with its paths and commands, fits. A longer one can only be a server's
+// reply quoted in a message; it is cut in the middle to kCutLine, so that the
+// box stays within the screen and the message's own words at the end of the
+// line stay in sight.
+constexpr qsizetype kLongestWholeLine = 2000;
+constexpr qsizetype kCutLine = 200;
+// A line longer than this may break after a folder separator too, not only
+// at a blank, so that a long path wraps where it reads well.
+constexpr qsizetype kWrapAfterSeparators = 60;
 
 // Characters that would act on the text rather than show, such as a
 // direction override that turns the rest of the message round.
@@ -56,11 +62,11 @@ QString visibleCharacters(const QString& text)
 
 QString shortLine(const QString& line)
 {
-    if (line.size() <= kLongestShownLine)
+    if (line.size() <= kLongestWholeLine)
         return line;
     const QChar ellipsis(0x2026);
-    qsizetype head = kLongestShownLine * 3 / 5;
-    qsizetype tail = line.size() - (kLongestShownLine - head - 1);
+    qsizetype head = kCutLine * 3 / 5;
+    qsizetype tail = line.size() - (kCutLine - head - 1);
     // Never between the two halves of a surrogate pair.
     if (line.at(head - 1).isHighSurrogate())
         --head;
@@ -69,12 +75,29 @@ QString shortLine(const QString& line)
     return line.left(head) + ellipsis + line.mid(tail);
 }
 
-// The text as a box shows it: every character visible and no line too long.
+// A long line may wrap after each folder separator: a zero-width space
+// there, which the box's word wrap takes as a place to break.
+QString breakableAtSeparators(const QString& line)
+{
+    if (line.size() <= kWrapAfterSeparators)
+        return line;
+    QString out;
+    out.reserve(line.size() + line.size() / 8);
+    for (const QChar c : line) {
+        out += c;
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
+// The text as a box shows it: every character visible, a long path free to
+// wrap, and no line too long for the screen.
 QString shownText(const QString& text)
 {
     QStringList lines = visibleCharacters(text).split(QLatin1Char('\n'));
     for (QString& line : lines)
-        line = shortLine(line);
+        line = breakableAtSeparators(shortLine(line));
     return lines.join(QLatin1Char('\n'));
 }
 

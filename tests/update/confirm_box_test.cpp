@@ -107,6 +107,39 @@ TEST(ConfirmBox, TheErrorBoxShowsAServersMarkupAsPlainTextToo)
     EXPECT_EQ(seen.text, "'<img src=x>' is not a valid integer value.");
 }
 
+// A message of the program's own, commands and paths in it, is shown whole,
+// however long: free to wrap at its blanks and after each separator of a
+// long path, never cut, and the box stays within the screen.
+TEST(ConfirmBox, TheProgramsOwnMessagesAreWrappedNeverCut)
+{
+    app::setBoxHandler({});
+    QString path = QStringLiteral("/home/player/.wine/drive_c/UnrealTournament");
+    for (int level = 1; level <= 9; ++level)
+        path += QStringLiteral("/LongFolderName_%1_abcdefghijklmnopqrst").arg(level);
+    const QString message
+        = QStringLiteral("Wine is needed to run the game's ucc.exe on Linux, and it cannot be found. Install wine and, "
+                         "for the 32-bit ucc.exe, wine32 (on Debian and Ubuntu: sudo dpkg --add-architecture i386, "
+                         "sudo apt update, then sudo apt install wine wine32:i386), or select a game directory that "
+                         "holds the Linux ucc-bin. Unable to write to ")
+        + path + QStringLiteral("/System/Mossvane.ini");
+    QString text;
+    QRect box;
+    QRect screen;
+    onNextBox([&](QMessageBox* b) {
+        text = b->text();
+        box = b->frameGeometry();
+        screen = b->screen()->availableGeometry();
+        b->button(QMessageBox::Ok)->click();
+    });
+    app::showErrorBox(nullptr, message);
+
+    EXPECT_EQ(QString(text).remove(QChar(0x200B)), message + QLatin1Char('.'));
+    EXPECT_FALSE(text.contains(QChar(0x2026))) << "cut";
+    EXPECT_TRUE(text.contains(QStringLiteral("/\u200BLongFolderName_5_"))) << "the path may break at its separators";
+    EXPECT_LE(box.width(), screen.width() + 8);
+    EXPECT_LE(box.height(), screen.height());
+}
+
 // A window with a version check wired to the program's real boxes, as the
 // main window wires it, asking a server that sends reply.
 struct WiredCheck {
