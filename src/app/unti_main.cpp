@@ -610,9 +610,13 @@ void Tfrm_UZ_main::setComprezEnabled(bool enabled)
 
 void Tfrm_UZ_main::showRunButtons(bool running)
 {
-    // A new run tells its own failures.
-    if (running)
+    // A new run tells its own failures. The focus goes back after the run to
+    // where it was: disabling the lists moved it on to the job limit, whose
+    // selected digit the arrow keys would change.
+    if (running) {
         m_jobModel->clearReasons();
+        m_focusBeforeRun = QApplication::focusWidget();
+    }
     btn_Comprez->setVisible(!running);
     btn_Abort->setVisible(running);
     btn_Abort->setEnabled(true);
@@ -622,6 +626,11 @@ void Tfrm_UZ_main::setListControlsEnabled(bool enabled)
 {
     for (QWidget* w : controlsLockedDuringRun())
         w->setEnabled(enabled);
+    if (!enabled)
+        return;
+    if (m_focusBeforeRun && m_focusBeforeRun->isEnabled() && m_focusBeforeRun->isVisible())
+        m_focusBeforeRun->setFocus(Qt::OtherFocusReason);
+    m_focusBeforeRun = nullptr;
 }
 
 void Tfrm_UZ_main::setSlotButtonShown(int slot, bool shown)

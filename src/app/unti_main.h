@@ -5,6 +5,7 @@
 #include "jobs/jobs_controller.h"
 #include "jobs/jobs_view.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -181,6 +182,8 @@ private:
     // Shared with the workers, so it outlives the window.
     std::shared_ptr<jobs::CompletionBridge> m_bridge;
     jobs::JobsController m_jobs;
+    // The widget that had the focus when the current run started.
+    QPointer<QWidget> m_focusBeforeRun;
     browser::DirectoryBrowser m_browser;
     ExplorerModel* m_explorerModel = nullptr;
     JobListModel* m_jobModel = nullptr;

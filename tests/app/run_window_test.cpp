@@ -131,6 +131,19 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
     EXPECT_EQ(w->lv_Files->model()->index(1, 0).data(Qt::ToolTipRole).toString(), q(failing));
 }
 
+// Disabling the lists at a run's start moves the focus on; the run's end
+// gives it back, so that the arrow keys do not change the job limit.
+TEST_F(RunWindowTest, TheFocusGoesBackWhereItWasAfterARun)
+{
+    w->AddJobFile(package("a.unr"));
+    w->lv_Files->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w->lv_Files->hasFocus(); }, 5000));
+    w->btn_ComprezClick();
+    ASSERT_TRUE(waitForIdle(*w));
+    const QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(w->lv_Files->hasFocus()) << (focus ? focus->objectName().toStdString() : "no widget") << " has it";
+}
+
 // The second click of a quick double click on Comprez lands on Abort all,
 // which has taken its place, while the workers are still starting their tools.
 TEST_F(RunWindowTest, ADoubleClickOnComprezAbortsEveryJob)
