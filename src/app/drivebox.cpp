@@ -1,12 +1,14 @@
 #include "app/drivebox.h"
 
 #include "controls/bytes_qt.h"
+#include "platform/filesystem.h"
 
 #include <QAbstractItemView>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 
 TDriveComboBox::TDriveComboBox(QWidget* parent) : QComboBox(parent)
 {
@@ -33,6 +35,28 @@ void TDriveComboBox::setDrives(std::vector<platform::Drive> drives, const std::s
     view()->setMinimumWidth(widest + 48);
     m_shown = m_drives.empty() ? -1 : static_cast<int>(platform::driveIndexOf(m_drives, path));
     setCurrentIndex(m_shown);
+}
+
+void TDriveComboBox::showPopup()
+{
+    const std::string shown = currentRoot();
+    setDrives(platform::listDrives(), shown.empty() ? platform::currentDirectory() : shown);
+    QComboBox::showPopup();
+    QWidget* popup = view()->window();
+    if (popup == window())
+        return;
+    QRect frame = popup->geometry();
+    const QRect box(mapToGlobal(QPoint(0, 0)), size());
+    if (frame.width() > box.width())
+        frame.moveRight(box.right());
+    if (const QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (frame.right() > area.right())
+            frame.moveRight(area.right());
+        if (frame.left() < area.left())
+            frame.moveLeft(area.left());
+    }
+    popup->move(frame.topLeft());
 }
 
 std::string TDriveComboBox::currentRoot() const

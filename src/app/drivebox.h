@@ -25,6 +25,11 @@ public:
 
     static QPixmap kindPicture(platform::DriveKind kind);
 
+    // The drives are read anew each time the list opens: a stick plugged in
+    // since shows. The list stays within the screen, its right edge at the
+    // box's when it is wider than the box.
+    void showPopup() override;
+
 signals:
     void driveChanged(const std::string& root);
 

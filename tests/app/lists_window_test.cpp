@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QScreen>
 #include <QUrl>
 
 #include <filesystem>
@@ -345,6 +346,27 @@ TEST_F(ListsWindowTest, DriveBoxListsTheRootWithoutParentEntry)
         EXPECT_EQ(w->directoryBrowser().currentDir(), root) << "going up at the root does nothing";
     }
     EXPECT_EQ(w->dcb_Drive->itemText(0).left(1), "/");
+}
+
+// The drive list, wider than its box at the window's right end, opens
+// right-aligned to it and within the screen, with the drives read anew.
+TEST_F(ListsWindowTest, TheDriveListOpensWithinTheScreen)
+{
+    w->move(w->screen()->availableGeometry().right() - w->width(), 0);
+    QTest::qWait(0);
+    w->dcb_Drive->showPopup();
+    QWidget* popup = w->dcb_Drive->view()->window();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
+    const QRect frame = popup->geometry();
+    const QRect box(w->dcb_Drive->mapToGlobal(QPoint(0, 0)), w->dcb_Drive->size());
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_LE(frame.right(), screen.right());
+    EXPECT_GE(frame.left(), screen.left());
+    if (frame.width() > box.width()) {
+        EXPECT_EQ(frame.right(), std::min(box.right(), screen.right()));
+    }
+    EXPECT_EQ(w->dcb_Drive->count(), static_cast<int>(platform::listDrives().size()));
+    w->dcb_Drive->hidePopup();
 }
 
 // Folders that make any path far too long for the Filename column and for the
