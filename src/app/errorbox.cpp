@@ -2,6 +2,7 @@
 
 #include "version.h"
 
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -101,6 +102,20 @@ QString shownText(const QString& text)
     return lines.join(QLatin1Char('\n'));
 }
 
+// Lets a box answer only keys pressed while it is shown: the repeats of a
+// key that was held down before it appeared do nothing.
+class HeldKeysIgnored final : public QObject {
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            if (static_cast<QKeyEvent*>(event)->isAutoRepeat())
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 void setBoxHandler(BoxHandler handler)
@@ -126,8 +141,14 @@ BoxAnswer showBox(QWidget* parent, const BoxRequest& request)
         return BoxAnswer::Ok;
     }
     box.setIcon(QMessageBox::Question);
+    // The question comes unasked (the update check's, seconds after start):
+    // a key held down as it appears, repeating, must not answer it unseen.
+    HeldKeysIgnored heldKeys;
+    box.installEventFilter(&heldKeys);
     QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    yes->installEventFilter(&heldKeys);
+    no->installEventFilter(&heldKeys);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

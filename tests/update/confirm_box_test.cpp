@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -105,6 +106,31 @@ TEST(ConfirmBox, TheErrorBoxShowsAServersMarkupAsPlainTextToo)
     EXPECT_EQ(seen.format, Qt::PlainText);
     EXPECT_EQ(seen.labelFormat, Qt::PlainText);
     EXPECT_EQ(seen.text, "'<img src=x>' is not a valid integer value.");
+}
+
+// The question comes unasked, seconds after start: Enter held down as it
+// appears (its repeats) answers nothing; a key pressed while it is shown does.
+TEST(ConfirmBox, AHeldKeyDoesNotAnswerTheQuestion)
+{
+    app::setBoxHandler({});
+    bool repeatsLeftItOpen = false;
+    onNextBox([&](QMessageBox* box) {
+        QWidget* target = box->focusWidget() ? box->focusWidget() : box;
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Y}) {
+            for (int i = 0; i < 3; ++i) {
+                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(target, &press);
+                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true);
+                QApplication::sendEvent(target, &release);
+            }
+        }
+        repeatsLeftItOpen = box->isVisible();
+        QTest::keyClick(target, Qt::Key_Return);
+    });
+    const app::BoxAnswer answer
+        = app::showBox(nullptr, {app::BoxKind::Question, QStringLiteral("Confirm"), QStringLiteral("Go?")});
+    EXPECT_TRUE(repeatsLeftItOpen);
+    EXPECT_EQ(answer, app::BoxAnswer::Yes) << "Yes stays the default for a key pressed while the box is shown";
 }
 
 // A message of the program's own, commands and paths in it, is shown whole,
