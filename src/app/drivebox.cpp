@@ -40,7 +40,7 @@ void TDriveComboBox::setDrives(std::vector<platform::Drive> drives, const std::s
 void TDriveComboBox::showPopup()
 {
     const std::string shown = currentRoot();
-    setDrives(platform::listDrives(), shown.empty() ? platform::currentDirectory() : shown);
+    setDrives(m_source(), shown.empty() ? platform::currentDirectory() : shown);
     QComboBox::showPopup();
     QWidget* popup = view()->window();
     if (popup == window())

@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // box's when it is wider than the box.
     void showPopup() override;
 
+    // Where the drives come from when the list opens; the system's unless
+    // set (a test gives its own).
+    void setDriveSource(std::function<std::vector<platform::Drive>()> source) { m_source = std::move(source); }
+
 signals:
     void driveChanged(const std::string& root);
 
@@ -38,4 +43,5 @@ private:
 
     std::vector<platform::Drive> m_drives;
     int m_shown = -1;
+    std::function<std::vector<platform::Drive>()> m_source = platform::listDrives;
 };

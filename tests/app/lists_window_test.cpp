@@ -354,6 +354,11 @@ TEST_F(ListsWindowTest, TheDriveListOpensWithinTheScreen)
 {
     w->move(w->screen()->availableGeometry().right() - w->width(), 0);
     QTest::qWait(0);
+    // A stick plugged in since the window opened, with a long label.
+    const std::vector<platform::Drive> drives{
+        {"/", "/", "", platform::DriveKind::Fixed},
+        {"/media/stick/", "/media/stick", "a stick with a very long label of its own", platform::DriveKind::Removable}};
+    w->dcb_Drive->setDriveSource([drives] { return drives; });
     w->dcb_Drive->showPopup();
     QWidget* popup = w->dcb_Drive->view()->window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
@@ -365,7 +370,8 @@ TEST_F(ListsWindowTest, TheDriveListOpensWithinTheScreen)
     if (frame.width() > box.width()) {
         EXPECT_EQ(frame.right(), std::min(box.right(), screen.right()));
     }
-    EXPECT_EQ(w->dcb_Drive->count(), static_cast<int>(platform::listDrives().size()));
+    EXPECT_EQ(w->dcb_Drive->count(), 2) << "read anew as it opened";
+    EXPECT_GT(frame.width(), box.width());
     w->dcb_Drive->hidePopup();
 }
 

@@ -37,9 +37,10 @@ protected:
     // Two drives of our own, each a temporary folder, with the second shown.
     void twoDrives(const std::string& first, const std::string& second)
     {
-        w->dcb_Drive->setDrives({{first, first, "one", platform::DriveKind::Fixed},
-                                 {second, second, "two", platform::DriveKind::Removable}},
-                                second);
+        const std::vector<platform::Drive> drives{{first, first, "one", platform::DriveKind::Fixed},
+                                                  {second, second, "two", platform::DriveKind::Removable}};
+        w->dcb_Drive->setDriveSource([drives] { return drives; });
+        w->dcb_Drive->setDrives(drives, second);
     }
 
     // Lists dir as a user would: by choosing it as a drive in the box.
