@@ -305,6 +305,16 @@ void Tfrm_UZ_main::buildButtons()
     bvl_1 = place<TBevel>(pnl_Ctrls, "bvl_1", QRect(1, 46, 84, 2), TBevel::Style::Raised);
     btn_Comprez = button(pnl_Ctrls, "btn_Comprez", 48, QStringLiteral("Comprez"));
     btn_Abort = button(pnl_Ctrls, "btn_Abort", 48, QStringLiteral("Abort all"));
+    // Over the button's right end, where its caption leaves room, so that no
+    // control moves; clicks go through to the button.
+    lbl_OwnCompressor = label(pnl_Ctrls, "lbl_OwnCompressor", QRect(66, 53, 17, 11), QStringLiteral("uz"),
+                              QColor(24, 56, 150), Qt::AlignRight | Qt::AlignTop);
+    lbl_OwnCompressor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QFont mark = lbl_OwnCompressor->font();
+    mark.setPixelSize(9);
+    mark.setBold(true);
+    lbl_OwnCompressor->setFont(mark);
+    lbl_OwnCompressor->hide();
     Bevel2 = place<TBevel>(pnl_Ctrls, "Bevel2", QRect(1, 70, 84, 2), TBevel::Style::Raised);
     lbl_MaxThreads = label(pnl_Ctrls, "lbl_MaxThreads", QRect(0, 72, 83, 13), QStringLiteral("max threads"), kGray);
     se_MaxThreads = place<TRxSpinEdit>(pnl_Ctrls, "se_MaxThreads", QRect(1, 85, 84, 22));
@@ -504,7 +514,15 @@ void Tfrm_UZ_main::Removeallfiles1Click()
 
 void Tfrm_UZ_main::UseMossvanesowncompressor1Click()
 {
-    m_jobs.setUseBuiltinTool(UseMossvanesowncompressor1->isChecked());
+    const bool own = UseMossvanesowncompressor1->isChecked();
+    m_jobs.setUseBuiltinTool(own);
+    // The choice lasts across starts: the window shows it without the menu.
+    // Off, the window is as it always was, with no hint on its run button.
+    lbl_OwnCompressor->setVisible(own);
+    lbl_OwnCompressor->raise();
+    btn_Comprez->setToolTip(own ? QStringLiteral("Compresses with Mossvane's own compressor, mossvane-uz, in the game "
+                                                 "tool's place (the job list's right-click menu turns it off)")
+                                : QString());
 }
 
 void Tfrm_UZ_main::lv_FilesChange()

@@ -82,6 +82,8 @@ public:
     QLabel* Label2 = nullptr;
     QLabel* lbl_CurrenDir = nullptr;
     QLabel* lbl_MaxThreads = nullptr;
+    // A small mark on the run button while Mossvane's own compressor is on.
+    QLabel* lbl_OwnCompressor = nullptr;
     TDriveComboBox* dcb_Drive = nullptr;
     TExplorerListView* lv_FileExplorer = nullptr;
     TJobListView* lv_Files = nullptr;

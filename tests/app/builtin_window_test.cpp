@@ -4,6 +4,8 @@
 
 #include "window_fixture.h"
 
+#include <QLabel>
+
 #include "jobs/builtin_tool.h"
 #include "jobs/jobs_controller.h"
 #include "platform/filesystem.h"
@@ -65,10 +67,21 @@ TEST_F(OwnCompressorTest, TheItemStartsOffAndIsKeptAcrossARestart)
     EXPECT_TRUE(item->isCheckable());
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(w->jobsController().usesBuiltinTool());
+    const auto mark = [&] { return w->findChild<QLabel*>(QStringLiteral("lbl_OwnCompressor")); };
+    ASSERT_NE(mark(), nullptr);
+    EXPECT_TRUE(mark()->isHidden());
+    EXPECT_TRUE(w->btn_Comprez->toolTip().isEmpty()) << "off, the window is as it always was";
+    const QRect comprez = w->btn_Comprez->geometry();
 
     item->trigger();
     EXPECT_TRUE(w->jobsController().usesBuiltinTool());
+    // Shown without the menu, and nothing moves for it.
+    EXPECT_FALSE(mark()->isHidden());
+    EXPECT_TRUE(w->btn_Comprez->geometry().contains(mark()->geometry())) << "on the button";
+    EXPECT_EQ(w->btn_Comprez->geometry(), comprez);
+    EXPECT_TRUE(w->btn_Comprez->toolTip().startsWith("Compresses with Mossvane's own compressor"));
     restart();
+    EXPECT_FALSE(mark()->isHidden()) << "kept across a restart, and shown from the start";
     EXPECT_NE(testsupport::readFile(settingsFile).find("OwnCompressor=1"), std::string::npos);
     EXPECT_TRUE(w->UseMossvanesowncompressor1->isChecked());
     EXPECT_TRUE(w->jobsController().usesBuiltinTool());
