@@ -21,6 +21,7 @@ namespace {
 using mossvane::kMainCaption;
 using mossvane::kProgramName;
 constexpr const char* kErrorTitle = "Error";
+constexpr const char* kStartingWine = "  (starting wine)";
 constexpr const char* kMissingToolText = "Cannot find the `ucc.exe` file. Please select the UT Base directory.";
 constexpr const char* kNoWineText
     = "Wine is needed to run the game's ucc.exe on Linux, and it cannot be found. Install wine and, for the 32-bit "
@@ -250,6 +251,9 @@ void JobsController::startWine()
     const std::uint64_t run = m_run;
     m_wineDeadline = Deadline::start(
         m_wineStartLimit, [this, run] { wineStartTimedOut(run); }, m_bridge);
+    // A new prefix takes many seconds to set up, with no job to show: the
+    // caption says what the run waits for.
+    m_view.setCaption(std::string(kMainCaption) + kStartingWine);
 }
 
 void JobsController::wineStarted(std::uint64_t start)
@@ -258,6 +262,8 @@ void JobsController::wineStarted(std::uint64_t start)
         return; // a start given up on; a later one is under way or done
     m_wineStarting = false;
     m_wineDeadline.reset();
+    if (m_running && FinishedCount == 0)
+        m_view.setCaption(kMainCaption);
     launchWaitingRows();
 }
 

@@ -154,6 +154,7 @@ TEST_F(FakeWineRunTest, WineStartsBeforeTheFirstJobAndAbortAllDoesNotWaitForIt)
     ASSERT_TRUE(waitUntil([&] { return readFile(wineLog) == "start\n"; }));
     EXPECT_TRUE(controller->isRunning());
     EXPECT_EQ(view.shownSlots(), 0) << "no job before wine has started";
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (starting wine)") << "the window says what it waits for";
 
     controller->btn_AbortClick();
     EXPECT_FALSE(controller->isRunning());
@@ -164,7 +165,10 @@ TEST_F(FakeWineRunTest, WineStartsBeforeTheFirstJobAndAbortAllDoesNotWaitForIt)
     controller->btn_ComprezClick();
     EXPECT_TRUE(controller->isRunning());
     EXPECT_EQ(view.shownSlots(), 0);
+    EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (starting wine)");
     releaseWine();
+    ASSERT_TRUE(pumpUntil([&] { return lastCaption() != std::string(kCaption) + "  (starting wine)"; }));
+    EXPECT_TRUE(lastCaption() == kCaption || lastCaption().find("% completed)") != std::string::npos) << lastCaption();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(readFile(wineLog), "start\nstarted\n") << "one start for both runs";
     EXPECT_EQ(logLines("start").size(), 2u);
