@@ -592,7 +592,12 @@ void Tfrm_UZ_main::rowsChanged()
 
 void Tfrm_UZ_main::jobFinished(std::size_t row, const jobs::JobOutcome& outcome)
 {
-    m_jobModel->setReason(jobList().row(row).caption, outcome.reason);
+    // Why it failed, and which tool ran: the choice may change after the run.
+    std::string told = outcome.reason;
+    if (outcome.toolStarted)
+        told += std::string(told.empty() ? "" : "\n")
+            + (outcome.builtinTool ? "by Mossvane's own compressor" : "by the game's tool");
+    m_jobModel->setReason(jobList().row(row).caption, told);
     m_jobModel->cellsChanged(static_cast<int>(row));
 }
 

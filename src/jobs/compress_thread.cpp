@@ -151,6 +151,7 @@ TCompressThread::TCompressThread(JobStart job, gamedir::GameTool tool, Completio
 {
     FOutcome.before = job.before;
     FOutcome.hadOutput = m_outputBefore.has_value();
+    FOutcome.builtinTool = m_tool.builtin;
 }
 
 std::shared_ptr<TCompressThread> TCompressThread::start(JobStart job, gamedir::GameTool tool,
@@ -217,6 +218,10 @@ std::string TCompressThread::failureReason() const
         if (std::string reason = builtinReason(FProcessHandle.errorOutput(), FFileName); !reason.empty())
             return reason;
     }
+    // Deleted since it was added, or closed to us: that is why, whatever the
+    // game's tool made of it.
+    if (!platform::fileSizeShared(FFileName))
+        return "the file cannot be read: " + platform::lastSystemErrorText();
     return "exit code " + std::to_string(FExitCode);
 }
 
@@ -228,7 +233,7 @@ void TCompressThread::takeOutput()
     outcome.wroteNew = now && (!m_outputBefore || *now != *m_outputBefore);
     if (!outcome.wroteNew) {
         // None, or one that the tool did not write.
-        outcome.reason = "no output";
+        outcome.reason = "the tool wrote no .uz";
         return;
     }
     // As gzip and bzip2 do: the .uz tells which state of its file it holds,

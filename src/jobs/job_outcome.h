@@ -21,6 +21,7 @@ struct JobOutcome {
     std::string reason;                 // why the job failed; empty when it did not
     std::vector<std::string> notes;     // what else a face should tell of it
     bool keptOff = false;               // a face kept its .uz off where it goes
+    bool builtinTool = false;           // Mossvane's own tool ran, not the game's
 
     bool failed() const { return !reason.empty(); }
 };

@@ -90,7 +90,7 @@ FolderLockResult lockFolder(const std::string& dir, bool wait)
 std::string folderLockProblem(const std::string& dir, const FolderLockResult& result)
 {
     if (result.heldElsewhere) {
-        return dir + " is in use by another run"
+        return "another run holds this folder, " + dir
             + (result.holderPid > 0 ? " (process " + std::to_string(result.holderPid) + ")" : std::string());
     }
     return dir + ": cannot lock it: " + result.error;

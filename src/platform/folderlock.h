@@ -27,8 +27,8 @@ struct FolderLockResult {
 // process holds already is shared: its lock goes with the last handle.
 FolderLockResult lockFolder(const std::string& dir, bool wait);
 
-// The reason to tell for a lock not taken, "<dir> is in use by another run
-// (process <pid>)" or "<dir>: cannot lock it: <error>".
+// The reason to tell for a lock not taken, "another run holds this folder,
+// <dir> (process <pid>)" or "<dir>: cannot lock it: <error>".
 std::string folderLockProblem(const std::string& dir, const FolderLockResult& result);
 
 } // namespace platform

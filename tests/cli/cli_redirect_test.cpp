@@ -41,7 +41,7 @@ TEST_F(CliTest, ASecondRunInTheSameFolderGivesWayOrWaitsItsTurn)
 
     const Result second = run({"--game", m_game, quick});
     EXPECT_EQ(second.status, 75) << second.err;
-    EXPECT_TRUE(contains(second.err, "mossvane-cli: " + m_maps + " is in use by another run (process "
+    EXPECT_TRUE(contains(second.err, "mossvane-cli: another run holds this folder, " + m_maps + " (process "
                                          + std::to_string(first->pid()) + "); nothing was done (--wait waits for it)\n"))
         << second.err;
     EXPECT_TRUE(second.out.empty()) << second.out;

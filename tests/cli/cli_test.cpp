@@ -65,7 +65,7 @@ TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
     EXPECT_FALSE(fs::exists(failing + ".uz"));
     EXPECT_TRUE(contains(r.err, failing + ": exit code 3")) << r.err;
     EXPECT_TRUE(contains(r.err, one + ": exit code 1\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, silent + ": no output")) << r.err;
+    EXPECT_TRUE(contains(r.err, silent + ": the tool wrote no .uz")) << r.err;
     const auto bytes = [](const std::vector<std::string>& files) {
         std::uintmax_t sum = 0;
         for (const std::string& file : files)

@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the .uz does not decode to its file: it holds LESS bytes, the file SIZE"},
                       VerifyCase{"MoreBytesFail", Left::MoreBytes, true,
                                  "the .uz does not decode to its file: its bytes differ from the file's"},
-                      VerifyCase{"NoOutputStaysNoOutput", Left::NothingOverA, true, "no output"}),
+                      VerifyCase{"NoOutputStaysNoOutput", Left::NothingOverA, true, "the tool wrote no .uz"}),
     testsupport::ByName());
 
 // ---- .uz files larger than their files ------------------------------------------

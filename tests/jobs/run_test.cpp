@@ -257,7 +257,7 @@ TEST_F(RunTest, AFolderThatAnotherRunHoldsFailsItsRowsAndTouchesNothing)
     const std::size_t heldRow = controller->jobList().find(held);
     EXPECT_EQ(row(heldRow).after, "[ERROR]");
     EXPECT_EQ(view.outcomes[heldRow].reason,
-              temp.path() + "Maps/ is in use by another run (process " + std::to_string(other) + ")");
+              "another run holds this folder, " + temp.path() + "Maps/ (process " + std::to_string(other) + ")");
     EXPECT_EQ(readFile(held + ".uz"), "the other run's");
     EXPECT_NE(row(controller->jobList().find(free)).after, "[ERROR]");
     EXPECT_EQ(logLines("start"), std::vector<std::string>{free});
