@@ -18,7 +18,9 @@
 #include <thread>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <csignal>
 
 #include <sys/wait.h>
@@ -456,3 +458,20 @@ TEST(LongPaths, EveryLengthAroundTheShortFormsEndWorks)
                                 [&](const platform::DirEntry& e) { return e.name == name && e.isDirectory; }));
     }
 }
+
+#ifdef _WIN32
+// Windows names its temporaries "~<name>.<process>-<n>.tmp".
+TEST(Temporaries, AKilledWritersGoOnTheNextWriteAndALiveWritersStayOnWindows)
+{
+    testsupport::TempDir temp;
+    const std::string dir = testsupport::nativePath(temp.path());
+    const std::string dead = "~x.unr.uz.999999996-17.tmp"; // no process has that id
+    const std::string live = "~x.unr.uz." + std::to_string(_getpid()) + "-18.tmp";
+    for (const std::string& name : {dead, live})
+        temp.file(name, "partial");
+
+    ASSERT_EQ(platform::writeNewFile(dir + "x.unr.uz", "whole", true), platform::WriteResult::Ok);
+
+    EXPECT_EQ(testsupport::namesIn(temp.path()), (std::vector<std::string>{"x.unr.uz", live}));
+}
+#endif

@@ -5,6 +5,7 @@
 #include "platform/filesystem.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cwchar>
 
 #include "platform/win32/widepath.h"
@@ -122,8 +123,32 @@ bool isOurTemporary(const std::string& name, const std::string& base)
     return dash != std::string::npos && digits(middle.substr(0, dash)) && digits(middle.substr(dash + 1));
 }
 
-// Runs under the lock, so no write of ours is using them.
-void removeLeftTemporaries(const std::string& prefix, const std::string& base)
+// The writer's process id in one of our temporary names; 0 when none.
+unsigned long writerOf(const std::string& name, const std::string& base)
+{
+    const std::size_t start = 1 + base.size() + 1; // "~<base>."
+    const std::size_t dash = name.find('-', start);
+    if (dash == std::string::npos)
+        return 0;
+    return std::strtoul(name.substr(start, dash - start).c_str(), nullptr, 10);
+}
+
+// True when no process has that id any more.
+bool hasEnded(unsigned long pid)
+{
+    if (pid == 0)
+        return false;
+    const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    return ended;
+}
+
+// Runs under the lock, so no write of ours is using them; with onlyStale,
+// only those whose writers have ended go.
+void removeLeftTemporaries(const std::string& prefix, const std::string& base, bool onlyStale = false)
 {
     WIN32_FIND_DATAW found{};
     const HANDLE search = FindFirstFileW(win32::widePath(prefix + "~" + base + ".*.tmp").c_str(), &found);
@@ -132,7 +157,8 @@ void removeLeftTemporaries(const std::string& prefix, const std::string& base)
     do {
         // The pattern also matches names that only look alike, and short names.
         const std::string name = win32::fromWide(found.cFileName, std::wcslen(found.cFileName));
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(name, base)) {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && isOurTemporary(name, base)
+            && (!onlyStale || hasEnded(writerOf(name, base)))) {
             const std::wstring path = win32::widePath(prefix + name);
             SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             DeleteFileW(path.c_str());
@@ -259,6 +285,7 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     std::size_t cut = to.size();
     while (cut > 0 && !isSeparator(to[cut - 1]))
         --cut;
+    removeLeftTemporaries(to.substr(0, cut), temporaryBase(to.substr(cut)), true);
     std::string temp;
     {
         Handle made(openTemporary(to.substr(0, cut), temporaryBase(to.substr(cut)), temp));
@@ -297,6 +324,7 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     std::size_t cut = path.size();
     while (cut > 0 && !isSeparator(path[cut - 1]))
         --cut;
+    removeLeftTemporaries(path.substr(0, cut), temporaryBase(path.substr(cut)), true);
     std::string temp;
     Handle file(openTemporary(path.substr(0, cut), temporaryBase(path.substr(cut)), temp));
     if (!file.valid())
@@ -321,10 +349,13 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
                                                                                : WriteResult::Failed;
 }
 
-// A Windows temporary is open without sharing while it is written, so a
-// killed writer's is the only kind that a later run meets; they are left to
-// the user there for now.
-void removeStaleTemporaries(const std::string& /*target*/) {}
+void removeStaleTemporaries(const std::string& target)
+{
+    std::size_t cut = target.size();
+    while (cut > 0 && !isSeparator(target[cut - 1]))
+        --cut;
+    removeLeftTemporaries(target.substr(0, cut), temporaryBase(target.substr(cut)), true);
+}
 
 void removeTemporariesWhenStopped() {}
 
