@@ -15,11 +15,13 @@
 
 namespace jobs {
 
-platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName)
+platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName, unsigned threads)
 {
     platform::CommandLine command{tool.path, {"compress"}, tool.workingDirectory};
     if (!tool.outputDirectory.empty())
         command.arguments.insert(command.arguments.end(), {"-o", tool.outputDirectory});
+    if (tool.builtin && threads > 0)
+        command.arguments.insert(command.arguments.end(), {"-j", std::to_string(threads)});
     command.arguments.push_back(fileName);
     // Mossvane's own tool says why it failed.
     command.keepErrors = tool.builtin;
@@ -145,6 +147,7 @@ TCompressThread::TCompressThread(JobStart job, gamedir::GameTool tool, Completio
     : FFileName(std::move(job.fileName))
     , m_tool(std::move(tool))
     , m_outputBefore(job.outputBefore)
+    , m_toolThreads(job.toolThreads)
     , m_onTerminate(std::move(onTerminate))
     , m_bridge(std::move(bridge))
     , m_step(std::move(step))
@@ -193,7 +196,7 @@ void TCompressThread::Compress()
             return;
         }
     }
-    FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName), platform::kHideWindow);
+    FExitCode = RunAndWait(compressCommandLine(m_tool, FFileName, m_toolThreads), platform::kHideWindow);
     outcome.exitCode = FExitCode;
     outcome.toolStarted = toolStarted();
     if (FExitCode != 0) {

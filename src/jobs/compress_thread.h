@@ -20,7 +20,8 @@ class CompletionBridge;
 // The tool's command line for one file: the tool's full path, "compress",
 // the tool's own options (none for the game's) and the file's full path, run
 // from the tool's working directory.
-platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName);
+platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const std::string& fileName,
+                                          unsigned threads = 0);
 
 // The file that the tool leaves beside fileName: its full name with ".uz".
 std::string compressedFileName(const std::string& fileName);
@@ -67,6 +68,8 @@ struct JobStart {
     // What lay at the output's place before the tool started: a file that is
     // still the same afterwards is not the tool's work.
     std::optional<platform::FileStamp> outputBefore;
+    // The threads that Mossvane's own tool may use; 0 for its default.
+    unsigned toolThreads = 0;
 };
 
 // The worker of one job: on a thread of its own it runs the game's tool for
@@ -119,6 +122,7 @@ private:
 
     const gamedir::GameTool m_tool;
     const std::optional<platform::FileStamp> m_outputBefore;
+    const unsigned m_toolThreads;
     const CompletionHandler m_onTerminate;
     const std::shared_ptr<CompletionBridge> m_bridge;
     const OutputStep m_step;

@@ -13,6 +13,7 @@
 #include <charconv>
 #include <cmath>
 #include <exception>
+#include <thread>
 
 namespace jobs {
 
@@ -356,6 +357,11 @@ void JobsController::startJob(std::size_t row)
     SlotFiles[slot] = path;
     JobStart job{path, parseBefore(m_jobs.row(row).before).value_or(0),
                  platform::fileStamp(outputFileName(m_tool, path))};
+    // Mossvane's own tool takes a share of the cores: all of them divided by
+    // the jobs running now, this one among them. A run of many files uses one
+    // thread a job; its last big file, the machine.
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    job.toolThreads = std::max(1u, cores / static_cast<unsigned>(RunningCount + 1));
     SlotThreads[slot] = TCompressThread::start(
         std::move(job), m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge,
         m_outputStep);

@@ -7,6 +7,11 @@
 #include <divsufsort.h>
 
 #include <algorithm>
+#include <thread>
+#include <system_error>
+#include <mutex>
+#include <exception>
+#include <atomic>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -65,6 +70,14 @@ class BlockSorter {
 public:
     void append(std::span<const std::uint8_t> block, std::vector<std::uint8_t>& out)
     {
+        const std::size_t at = out.size();
+        out.resize(at + 12 + block.size() + 1);
+        write(block, std::span(out).subspan(at));
+    }
+
+    // The block's header and sorted bytes into out, which holds 12 + n + 1.
+    void write(std::span<const std::uint8_t> block, std::span<std::uint8_t> slot)
+    {
         const std::size_t n = block.size();
         m_inverted.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -74,9 +87,7 @@ public:
         if (divsufsort(m_inverted.data(), m_suffixes.data(), count) != 0)
             throw std::bad_alloc();
 
-        const std::size_t at = out.size();
-        out.resize(at + 12 + n + 1);
-        std::uint8_t* bytes = out.data() + at + 12;
+        std::uint8_t* bytes = slot.data() + 12;
         // Position n, which holds nothing, sorts last; for a block of one byte
         // it is also position 1.
         saidx_t first = count;
@@ -90,9 +101,9 @@ public:
                 last = static_cast<saidx_t>(k);
         }
         bytes[n] = block[n - 1];
-        bits::storeInt(out.data() + at, count);
-        bits::storeInt(out.data() + at + 4, first);
-        bits::storeInt(out.data() + at + 8, last);
+        bits::storeInt(slot.data(), count);
+        bits::storeInt(slot.data() + 4, first);
+        bits::storeInt(slot.data() + 8, last);
     }
 
 private:
@@ -112,6 +123,13 @@ public:
     {
         for (unsigned i = 0; i < 256; ++i)
             m_words[i / 8] |= std::uint64_t{i} << (8 * (i % 8));
+    }
+
+    // The list in the order given, front first.
+    explicit MoveToFrontList(const std::array<std::uint8_t, 256>& order)
+    {
+        for (unsigned i = 0; i < 256; ++i)
+            m_words[i / 8] |= std::uint64_t{order[i]} << (8 * (i % 8));
     }
 
     // Each byte becomes its index, and moves to the front.
@@ -303,6 +321,148 @@ private:
     int m_root = 0;
 };
 
+
+// Runs work(i) for every i below count on up to threads threads, this one
+// among them. The first exception thrown ends the rest and goes on to the
+// caller; a thread that cannot be made leaves its share to the others.
+template <class Work>
+void parallelFor(std::size_t count, unsigned threads, const Work& work)
+{
+    std::atomic<std::size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&] {
+        for (std::size_t i; (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard guard(failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+                next = count;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    const std::size_t wanted = std::min<std::size_t>(threads, count);
+    try {
+        for (std::size_t k = 1; k < wanted; ++k)
+            helpers.emplace_back(run);
+    } catch (const std::system_error&) {
+    }
+    run();
+    for (std::thread& helper : helpers)
+        helper.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+// What a stretch of the MTF stage's input does to its list: its bytes by
+// their last place in it, the latest first.
+struct Recency {
+    std::array<std::uint8_t, 256> latest{};
+    unsigned count = 0;
+};
+
+Recency recencyOf(std::span<const std::uint8_t> data)
+{
+    Recency r;
+    std::array<bool, 256> seen{};
+    for (std::size_t i = data.size(); i-- > 0 && r.count < 256;) {
+        const std::uint8_t b = data[i];
+        if (!seen[b]) {
+            seen[b] = true;
+            r.latest[r.count++] = b;
+        }
+    }
+    return r;
+}
+
+// The list after the stretch, from the list before it.
+std::array<std::uint8_t, 256> listAfter(const Recency& r, const std::array<std::uint8_t, 256>& before)
+{
+    std::array<std::uint8_t, 256> after{};
+    std::array<bool, 256> moved{};
+    for (unsigned k = 0; k < r.count; ++k) {
+        after[k] = r.latest[k];
+        moved[r.latest[k]] = true;
+    }
+    unsigned n = r.count;
+    for (const std::uint8_t b : before) {
+        if (!moved[b])
+            after[n++] = b;
+    }
+    return after;
+}
+
+// Stretches of the stream that the later stages split their work into.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The Huffman stage over chunks on threads: the counts of all, one tree,
+// and each chunk's codes written at the bit where the ones before end.
+void huffmanEncodeParallel(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out, unsigned threads)
+{
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("the file is too large for a .uz");
+    const std::size_t chunks = (data.size() + kChunk - 1) / kChunk;
+    const auto chunk = [&](std::size_t k) { return data.subspan(k * kChunk, std::min(kChunk, data.size() - k * kChunk)); };
+    std::vector<std::array<std::uint64_t, 256>> partCounts(chunks);
+    parallelFor(chunks, threads, [&](std::size_t k) {
+        for (const std::uint8_t b : chunk(k))
+            ++partCounts[k][b];
+    });
+    std::array<std::uint64_t, 256> counts{};
+    for (const auto& part : partCounts)
+        for (std::size_t b = 0; b < 256; ++b)
+            counts[b] += part[b];
+
+    const HuffmanTree tree(counts);
+    std::uint64_t tableBits = 0;
+    const std::array<Code, 256> codes = tree.codes(tableBits);
+    std::vector<std::uint64_t> startBit(chunks + 1, tableBits);
+    for (std::size_t k = 0; k < chunks; ++k) {
+        std::uint64_t bitsOf = 0;
+        for (std::size_t b = 0; b < 256; ++b)
+            bitsOf += partCounts[k][b] * codes[b].length;
+        startBit[k + 1] = startBit[k] + bitsOf;
+    }
+    const auto bytes = static_cast<std::size_t>((startBit[chunks] + 7) / 8);
+
+    const std::size_t at = out.size();
+    out.resize(at + 4 + bytes + 8);
+    bits::storeInt(out.data() + at, static_cast<std::int32_t>(data.size()));
+    std::uint8_t* const stream = out.data() + at + 4;
+    BitWriter table(stream);
+    tree.writeTable(table);
+
+    // Each chunk's bits begin within a byte; its own buffer starts with that
+    // many zero bits, so that it is ORed into place byte for byte.
+    std::vector<std::vector<std::uint8_t>> written(chunks);
+    parallelFor(chunks, threads, [&](std::size_t k) {
+        const unsigned shift = static_cast<unsigned>(startBit[k] % 8);
+        written[k].assign(static_cast<std::size_t>((shift + startBit[k + 1] - startBit[k] + 7) / 8) + 8, 0);
+        BitWriter writer(written[k].data());
+        writer.put(0, shift);
+        for (const std::uint8_t b : chunk(k)) {
+            const Code& code = codes[b];
+            if (code.length <= Code::kPiece)
+                writer.put(code.pieces[0], code.length);
+            else
+                writer.put(code);
+        }
+        written[k].resize(static_cast<std::size_t>(writer.finish() - written[k].data()));
+    });
+    for (std::size_t k = 0; k < chunks; ++k) {
+        const std::vector<std::uint8_t>& part = written[k];
+        if (part.empty())
+            continue;
+        std::uint8_t* place = stream + startBit[k] / 8;
+        place[0] |= part[0];
+        std::memcpy(place + 1, part.data() + 1, part.size() - 1);
+    }
+    out.resize(at + 4 + bytes);
+}
+
 } // namespace
 
 namespace detail {
@@ -403,6 +563,48 @@ void huffmanEncode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>
 }
 
 } // namespace detail
+
+std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads)
+{
+    // One block or one thread: the stages one after another, a block at a
+    // time, hold less.
+    if (threads <= 1 || data.size() <= kMaxBlock)
+        return compress(name, data);
+    std::vector<std::uint8_t> out;
+    detail::appendHeader(out, name);
+
+    // RLE at once (a twentieth of the time); then every block is sorted into
+    // its own place in the stream.
+    std::vector<std::uint8_t> rle = detail::rleEncode(data);
+    const std::size_t blocks = (rle.size() + kMaxBlock - 1) / kMaxBlock;
+    std::vector<std::size_t> slot(blocks + 1, 0);
+    for (std::size_t k = 0; k < blocks; ++k)
+        slot[k + 1] = slot[k] + 12 + std::min(kMaxBlock, rle.size() - k * kMaxBlock) + 1;
+    std::vector<std::uint8_t> stream(slot[blocks]);
+    parallelFor(blocks, threads, [&](std::size_t k) {
+        BlockSorter sorter;
+        const std::size_t n = std::min(kMaxBlock, rle.size() - k * kMaxBlock);
+        sorter.write(std::span(rle).subspan(k * kMaxBlock, n), std::span(stream).subspan(slot[k], 12 + n + 1));
+    });
+    rle = {};
+
+    // MTF: each chunk starts from the list that the ones before leave, which
+    // their recencies give without running them.
+    const std::size_t chunks = (stream.size() + kChunk - 1) / kChunk;
+    const auto chunk = [&](std::size_t k) {
+        return std::span(stream).subspan(k * kChunk, std::min(kChunk, stream.size() - k * kChunk));
+    };
+    std::vector<Recency> recency(chunks);
+    parallelFor(chunks, threads, [&](std::size_t k) { recency[k] = recencyOf(chunk(k)); });
+    std::vector<std::array<std::uint8_t, 256>> listBefore(chunks);
+    std::iota(listBefore[0].begin(), listBefore[0].end(), std::uint8_t{0});
+    for (std::size_t k = 1; k < chunks; ++k)
+        listBefore[k] = listAfter(recency[k - 1], listBefore[k - 1]);
+    parallelFor(chunks, threads, [&](std::size_t k) { MoveToFrontList(listBefore[k]).encode(chunk(k)); });
+
+    huffmanEncodeParallel(stream, out, threads);
+    return out;
+}
 
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data)
 {

@@ -36,6 +36,10 @@ inline constexpr std::uint64_t kDefaultMaxSize = 2ull << 30;
 // for the format (about 2 GB).
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data);
 
+// The same bytes, made on up to threads threads of its own: every stage's
+// work is split (blocks for the sort, stretches for MTF and Huffman).
+std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads);
+
 struct Package {
     std::string name; // UTF-8, as the header holds it in either form
     std::vector<std::uint8_t> data;

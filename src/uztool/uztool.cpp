@@ -18,6 +18,7 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
+#include <thread>
 
 namespace uztool {
 
@@ -42,6 +43,7 @@ struct Options {
     Mode mode = Mode::Compress;
     bool force = false;
     std::string outputDir; // compress -o: where the .uz files go; empty: beside each file
+    unsigned threads = 0;  // compress -j: 0 for the machine's cores
     std::uint64_t maxSize = uz::kDefaultMaxSize;
     std::vector<std::string> files;
 };
@@ -53,6 +55,7 @@ std::string usageText()
            "Writes and reads the .uz files of Unreal Tournament's download redirects.\n"
            "  compress FILE...        write FILE.uz beside each FILE, checked by reading it back\n"
            "  -o, --output DIR        compress writes the .uz files into DIR instead\n"
+           "  -j, --threads N         compress on N threads (default: every core); the bytes are the same\n"
            "  decompress FILE.uz...   write the file that each .uz holds into the .uz's folder\n"
            "  --force                 let decompress replace a file of that name\n"
            "  --max-size BYTES        refuse a .uz that holds more (suffix K, M or G; default 2G)\n"
@@ -112,6 +115,20 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.version = true;
         } else if (arg == "--force") {
             options.force = true;
+        } else if (arg == "-j" || arg == "--threads" || arg.starts_with("--threads=")) {
+            std::string text;
+            if (arg.starts_with("--threads=")) {
+                text = arg.substr(std::string_view("--threads=").size());
+            } else {
+                if (++i == arguments.size())
+                    throw UsageError(arg + " needs a count of threads");
+                text = arguments[i];
+            }
+            char* end = nullptr;
+            const unsigned long count = std::strtoul(text.c_str(), &end, 10);
+            if (text.empty() || *end != '\0' || count < 1 || count > 1024)
+                throw UsageError("-j takes a count of threads from 1 to 1024, not '" + text + "'");
+            options.threads = static_cast<unsigned>(count);
         } else if (arg == "-o" || arg == "--output" || arg.starts_with("--output=")) {
             if (arg.starts_with("--output=")) {
                 options.outputDir = arg.substr(std::string_view("--output=").size());
@@ -142,8 +159,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         throw UsageError(options.mode == Mode::Compress ? "no FILE given" : "no FILE.uz given");
     if (options.mode == Mode::Compress && (options.force || options.maxSize != uz::kDefaultMaxSize))
         throw UsageError("--force and --max-size are for decompress");
-    if (options.mode == Mode::Decompress && !options.outputDir.empty())
-        throw UsageError("-o is for compress");
+    if (options.mode == Mode::Decompress && (!options.outputDir.empty() || options.threads != 0))
+        throw UsageError("-o and -j are for compress");
     return options;
 }
 
@@ -241,7 +258,7 @@ const char* namePolicyProblem(std::string_view name)
 // the file's name and bytes, and published only once what reached the disk
 // is what was written. It takes the file's time of last change, as gzip and
 // bzip2 do. Returns a warning, or an empty text.
-std::string compressFile(const std::string& path, const std::string& outputDir)
+std::string compressFile(const std::string& path, const std::string& outputDir, unsigned threads)
 {
     const std::optional<std::string> name = platform::fileNameAsText(platform::fileNameOf(path));
     if (!name)
@@ -256,7 +273,7 @@ std::string compressFile(const std::string& path, const std::string& outputDir)
     const std::string content = readFile(path, kMaxInput, kTooLarge);
     std::vector<std::uint8_t> packed;
     try {
-        packed = uz::compress(*name, bytesOf(content));
+        packed = uz::compress(*name, bytesOf(content), threads);
     } catch (const std::length_error&) {
         throw FileError(kTooLarge);
     } catch (const std::invalid_argument& error) {
@@ -351,7 +368,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     for (const std::string& path : options.files) {
         try {
             if (options.mode == Mode::Compress) {
-                const std::string warning = compressFile(path, options.outputDir);
+                const unsigned threads
+                    = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+                const std::string warning = compressFile(path, options.outputDir, threads);
                 if (!warning.empty())
                     err << "mossvane-uz: warning: " << warning << '\n' << std::flush;
             } else {

@@ -49,6 +49,25 @@ TEST(RoundedPercent, DividesFirstAndRoundsHalfToEven)
     }
 }
 
+// The game's tool gets its contract's two words and nothing else; Mossvane's
+// own also its output folder and its share of threads.
+TEST(CompressCommandLine, GivesEachToolWhatItTakes)
+{
+    const gamedir::GameTool game{"/ut/System/ucc-bin", "/ut/System/"};
+    const platform::CommandLine plain = jobs::compressCommandLine(game, "/maps/a.unr", 4);
+    EXPECT_EQ(plain.program, "/ut/System/ucc-bin");
+    EXPECT_EQ(plain.arguments, (std::vector<std::string>{"compress", "/maps/a.unr"}));
+    EXPECT_EQ(plain.workingDirectory, "/ut/System/");
+    EXPECT_FALSE(plain.keepErrors);
+
+    gamedir::GameTool own{"/usr/bin/mossvane-uz", "/usr/bin/", true};
+    own.outputDirectory = "/srv/redirect/";
+    const platform::CommandLine builtin = jobs::compressCommandLine(own, "/maps/a.unr", 4);
+    EXPECT_EQ(builtin.arguments,
+              (std::vector<std::string>{"compress", "-o", "/srv/redirect/", "-j", "4", "/maps/a.unr"}));
+    EXPECT_TRUE(builtin.keepErrors);
+}
+
 TEST(SlotHint, IsTheFileNameAndTheCancelWords)
 {
     EXPECT_EQ(jobs::slotHint("/home/me/Maps/DM-Deck16][.unr"), "DM-Deck16][.unr - click to cancel");

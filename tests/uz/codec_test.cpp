@@ -168,6 +168,9 @@ TEST_P(ReferenceTable, FastEncoderEqualsTheReferenceAndReadsBack)
     }
     const Bytes file = uz::compress("Row.u", row.data);
     EXPECT_EQ(file, uzreference::compress("Row.u", row.data));
+    // The same bytes whatever the count of threads.
+    for (const unsigned threads : {2u, 3u, 8u})
+        EXPECT_EQ(uz::compress("Row.u", row.data, threads), file) << threads << " threads";
     const uz::Package package = uz::decompress(file);
     EXPECT_EQ(package.name, "Row.u");
     EXPECT_EQ(package.data, row.data);
@@ -175,6 +178,30 @@ TEST_P(ReferenceTable, FastEncoderEqualsTheReferenceAndReadsBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Inputs, ReferenceTable, ::testing::ValuesIn(referenceTable()), testsupport::ByName());
+
+// Many blocks and many of the later stages' stretches: the parallel stages
+// write the one-thread encoder's bytes for every count of threads.
+TEST(Codec, EveryCountOfThreadsWritesTheSameBytes)
+{
+    std::mt19937 random(30);
+    Bytes mixed;
+    while (mixed.size() < (std::size_t{5} << 20)) {
+        const auto kind = random() % 4;
+        const std::size_t length = 1 + random() % 5000;
+        for (std::size_t i = 0; i < length; ++i) {
+            switch (kind) {
+            case 0: mixed.push_back(static_cast<std::uint8_t>(random())); break;
+            case 1: mixed.push_back('z'); break;
+            case 2: mixed.push_back(static_cast<std::uint8_t>("Unreal package "[i % 15])); break;
+            default: mixed.push_back(static_cast<std::uint8_t>(i % 7)); break;
+            }
+        }
+    }
+    const Bytes one = uz::compress("Mixed.unr", mixed);
+    for (const unsigned threads : {2u, 4u, 7u, 16u})
+        EXPECT_EQ(uz::compress("Mixed.unr", mixed, threads), one) << threads << " threads";
+    EXPECT_TRUE(uz::decodesTo(one, "Mixed.unr", mixed));
+}
 
 TEST(Codec, LongNamesTakeTwoLengthBytes)
 {

@@ -184,11 +184,14 @@ bool exists(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::string(argv[1]) != "compress") {
+    // The game's tool takes "compress <file>" and nothing else; standing in
+    // for Mossvane's own, it also takes that tool's share of threads.
+    const bool threads = argc == 5 && std::string(argv[2]) == "-j";
+    if ((argc != 3 && !threads) || std::string(argv[1]) != "compress") {
         std::fprintf(stderr, "usage: ucc compress <file>\n");
         return 2;
     }
-    const std::string file = argv[2];
+    const std::string file = argv[argc - 1];
     log("start", file);
     std::ifstream in(file, std::ios::binary);
     if (!in) {
