@@ -50,7 +50,7 @@ struct Options {
 
 std::string usageText()
 {
-    return "usage: mossvane-uz compress [-o DIR] FILE...\n"
+    return "usage: mossvane-uz compress [-o DIR] [-j N] FILE...\n"
            "       mossvane-uz decompress [--force] [--max-size BYTES] FILE.uz...\n"
            "Writes and reads the .uz files of Unreal Tournament's download redirects.\n"
            "  compress FILE...        write FILE.uz beside each FILE, checked by reading it back\n"

@@ -287,7 +287,7 @@ TEST(UzTool, HelpVersionAndUsage)
     EXPECT_EQ(version.out, "mossvane-uz 1.0.1\n");
     const Result help = runTool(temp.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_TRUE(help.out.starts_with("usage: mossvane-uz compress [-o DIR] FILE...\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("usage: mossvane-uz compress [-o DIR] [-j N] FILE...\n")) << help.out;
     for (const char* asked : {"--help", "--version"}) {
         const Result full = runTool(temp.path(), {asked}, "/dev/full");
         EXPECT_EQ(full.status, 1) << asked;
@@ -302,7 +302,9 @@ TEST(UzTool, HelpVersionAndUsage)
                                Wrong{{"compress"}, "no FILE given"},
                                Wrong{{"decompress", "--max-size", "lots", "a.uz"}, "--max-size needs a count"},
                                Wrong{{"compress", "--force", "a.u"}, "--force and --max-size are for decompress"},
-                               Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"}}) {
+                               Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"},
+                               Wrong{{"compress", "-j", "0", "a.u"}, "-j takes a count of threads from 1 to 1024, not '0'"},
+                               Wrong{{"decompress", "-j", "2", "a.uz"}, "-o and -j are for compress"}}) {
         const Result run = runTool(temp.path(), wrong.args);
         EXPECT_EQ(run.status, 2) << wrong.message;
         EXPECT_TRUE(run.err.starts_with("mossvane-uz: " + wrong.message)) << run.err;
