@@ -5,6 +5,7 @@
 #include "update_server.h"
 #include "support/param_name.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QKeyEvent>
@@ -149,10 +150,15 @@ TEST(ConfirmBox, TheProgramsOwnMessagesAreWrappedNeverCut)
                          "holds the Linux ucc-bin. Unable to write to ")
         + path + QStringLiteral("/System/Mossvane.ini");
     QString text;
+    QString read; // what a screen reader gets of the box's label
     QRect box;
     QRect screen;
     onNextBox([&](QMessageBox* b) {
         text = b->text();
+        if (auto* label = b->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+            if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(label))
+                read = face->text(QAccessible::Name);
+        }
         box = b->frameGeometry();
         screen = b->screen()->availableGeometry();
         b->button(QMessageBox::Ok)->click();
@@ -160,6 +166,7 @@ TEST(ConfirmBox, TheProgramsOwnMessagesAreWrappedNeverCut)
     app::showErrorBox(nullptr, message);
 
     EXPECT_EQ(QString(text).remove(QChar(0x200B)), message + QLatin1Char('.'));
+    EXPECT_EQ(QString(read).remove(QChar(0x200B)), message + QLatin1Char('.'));
     EXPECT_FALSE(text.contains(QChar(0x2026))) << "cut";
     EXPECT_TRUE(text.contains(QStringLiteral("/\u200BLongFolderName_5_"))) << "the path may break at its separators";
     EXPECT_LE(box.width(), screen.width() + 8);
