@@ -2,6 +2,7 @@
 #include "app/artwork.h"
 #include "app/errorbox.h"
 #include "app/unti_main.h"
+#include "platform/console.h"
 #include "version.h"
 
 #include <QApplication>
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv)
 {
+    // A start without standard streams (from some desktops) leaves their
+    // numbers free; the files opened later must not take them.
+    platform::guardStandardStreams();
     TApplication application(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(mossvane::kProgramName));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));

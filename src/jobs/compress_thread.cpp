@@ -200,7 +200,9 @@ void TCompressThread::Compress()
     outcome.exitCode = FExitCode;
     outcome.toolStarted = toolStarted();
     if (FExitCode != 0) {
-        outcome.cancelled = m_cancelled && FExitCode == kCancelledExitCode;
+        // Only a cancel that reached the tool: one that came after its end
+        // leaves the tool's own code to tell.
+        outcome.cancelled = FProcessHandle.wasTerminated() && FExitCode == kCancelledExitCode;
         outcome.reason = failureReason();
         return;
     }
@@ -260,7 +262,6 @@ int TCompressThread::RunAndWait(const platform::CommandLine& commandLine, std::u
 
 bool TCompressThread::cancel()
 {
-    m_cancelled = true;
     return FProcessHandle.terminate(kCancelledExitCode);
 }
 

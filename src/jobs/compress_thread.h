@@ -126,7 +126,6 @@ private:
     const CompletionHandler m_onTerminate;
     const std::shared_ptr<CompletionBridge> m_bridge;
     const OutputStep m_step;
-    std::atomic<bool> m_cancelled{false};
 };
 
 // The exit code of a job the user cancelled.

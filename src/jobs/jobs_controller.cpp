@@ -360,8 +360,13 @@ void JobsController::startJob(std::size_t row)
     // Mossvane's own tool takes a share of the cores: all of them divided by
     // the jobs running now, this one among them. A run of many files uses one
     // thread a job; its last big file, the machine.
+    // The jobs of this launch count as running: they start one after
+    // another within it.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    job.toolThreads = std::max(1u, cores / static_cast<unsigned>(RunningCount + 1));
+    const std::size_t starting = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max(1, m_view.jobLimit())),
+        static_cast<std::size_t>(RunningCount) + 1 + (m_launchEnd - std::min(m_nextRow, m_launchEnd)));
+    job.toolThreads = std::max(1u, cores / static_cast<unsigned>(std::max<std::size_t>(1, starting)));
     SlotThreads[slot] = TCompressThread::start(
         std::move(job), m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge,
         m_outputStep);

@@ -46,11 +46,12 @@ bool replaceFileAtomically(const std::string& path, std::string_view content);
 using CopyCheck = std::function<std::optional<std::string>(const std::string& copy)>;
 
 // Moves the file from to the path to, replacing a file there, so that to is
-// never seen half written and never holds what check refused: from goes to a
-// temporary name in to's folder (within one file system by a rename, across
-// two by a copy that is flushed to the disk and keeps from's time of last
-// change), check looks at that whole copy, and only then is it renamed over
-// to; from is gone after. Returns nullopt when done; otherwise why not,
+// never seen half written and never holds what check refused: from gets a
+// temporary name in to's folder (within one file system a second link, so
+// that from stays where it is whatever ends the program; across two a copy
+// that is flushed to the disk and keeps from's time of last change), check
+// looks at that whole copy, and only then is it renamed over to; from is gone
+// after. A to that is already the same file is left as it is. Returns nullopt when done; otherwise why not,
 // check's own text or the system's reason, and to is then as it was and from
 // is still there. No temporary remains either way.
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check = {});

@@ -42,6 +42,9 @@ std::map<std::string, std::weak_ptr<FolderLock>>& held()
 
 FolderLock::~FolderLock()
 {
+    // The system's lock goes first: a thread that finds no entry then finds
+    // the lock free too.
+    m_held = SystemLock();
     const std::lock_guard guard(heldLock());
     const auto it = held().find(m_key);
     if (it != held().end() && it->second.expired())
@@ -75,13 +78,10 @@ FolderLockResult lockFolder(const std::string& dir, bool wait)
         result.error = std::move(attempt.error);
         return result;
     }
+    // The faces ask from one thread (the window's, or the CLI's main one and
+    // its one waiting thread, never at once); two threads of ours asking at
+    // once for one folder would find it held by us.
     const std::lock_guard guard(heldLock());
-    // Two threads of ours asked at once: the second one's wait ended when
-    // the first let go, and both are fine with one lock.
-    if (auto mine = held()[key].lock()) {
-        result.lock = std::move(mine);
-        return result;
-    }
     result.lock = std::make_shared<FolderLock>(key, std::move(attempt.lock));
     held()[key] = result.lock;
     return result;

@@ -44,6 +44,12 @@ bool GuardedProcess::started() const
     return m_started;
 }
 
+bool GuardedProcess::wasTerminated() const
+{
+    const std::lock_guard guard(m_lock);
+    return m_terminated;
+}
+
 bool GuardedProcess::noteTerminate(int exitCode)
 {
     if (m_state == State::Ended)

@@ -82,6 +82,10 @@ public:
     // from then on; false when runAndWait() started nothing.
     bool started() const;
 
+    // True when a terminate() reached the run before it ended, so that the
+    // code it gave is the one runAndWait() returned.
+    bool wasTerminated() const;
+
     // What the child wrote on its standard error when the command asked to
     // keep it; read once runAndWait() has returned, on its thread.
     const std::string& errorOutput() const { return m_errors; }

@@ -618,7 +618,8 @@ private:
         // The two halves meet, and the cycle closes through the one place
         // left unwalked, position 0's: from the last place to it, and from
         // it to the start.
-        if (repeated || (walked > 0 && back[ahead] != behind) || next[n] != m_last || next[m_last] != m_first)
+        if (repeated || m_first == m_last || (walked > 0 && back[ahead] != behind) || next[n] != m_last
+            || next[m_last] != m_first)
             fail("a BWT block is not one cycle of its bytes");
         m_rle.feed(m_plain);
     }

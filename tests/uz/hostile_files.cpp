@@ -232,6 +232,9 @@ std::vector<HostileFile> hostileFiles()
         // Its places make three cycles; the walk from first goes round the
         // first one for ever.
         {"block whose walk loops", withStream("hostile.u", block(4, 1, 2, 5)), "a BWT block is not one cycle of its bytes"},
+        // One byte, its first and last the same place: no walk at all.
+        {"one-byte block with first at last", withStream("hostile.u", block(1, 1, 1, 2)),
+         "a BWT block is not one cycle of its bytes"},
         {"Total lowered to a block's end", endsAtTheFirstBlock, "data follows the end of the .uz's stream"},
         {"two .uz joined", joined, "data follows the end of the .uz's stream"},
         {"RLE count of 1", withRle("hostile.u", bytesOf("xaaaaa\x01y")), "an RLE count is below 2"},

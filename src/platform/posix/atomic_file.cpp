@@ -394,26 +394,31 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
         return systemReason();
     if (!S_ISREG(st.st_mode))
         return std::string("not a regular file");
+    // Another name of the very same file: it is there already.
+    struct stat there {};
+    if (::stat(to.c_str(), &there) == 0 && there.st_dev == st.st_dev && there.st_ino == st.st_ino)
+        return std::nullopt;
     const Place place = placeOf(to);
     removeStaleTemporariesOf(place);
     std::string temp;
     const int out = openTemporary(place, temp);
     if (out < 0)
         return systemReason();
+    ::close(out); // the name is ours now
+    // Within one file system the copy is a second link to the file itself:
+    // from stays where it is whatever ends the program, until the copy has
+    // replaced to. Elsewhere the bytes are copied.
+    const bool linked = ::unlink(temp.c_str()) == 0 && ::link(from.c_str(), temp.c_str()) == 0;
     const LiveNote live(temp);
-    Fd target(out);
-    bool renamed = false;
     const auto discard = [&](std::string why) -> std::optional<std::string> {
-        // A copy that came by a rename goes back where it was.
-        if (!renamed || ::rename(temp.c_str(), from.c_str()) != 0)
-            ::unlink(temp.c_str());
+        ::unlink(temp.c_str());
         return why;
     };
-    if (::rename(from.c_str(), temp.c_str()) == 0) {
-        renamed = true;
-    } else if (errno != EXDEV) {
-        return discard(systemReason());
-    } else {
+    if (!linked) {
+        const int raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (raw < 0)
+            return systemReason();
+        Fd target(raw);
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(source.get(), buffer, sizeof buffer);
@@ -428,11 +433,9 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
         }
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::fchmod(target.get(), st.st_mode & 07777) != 0 || ::futimens(target.get(), times) != 0
-            || ::fsync(target.get()) != 0)
+            || ::fsync(target.get()) != 0 || !target.close())
             return discard(systemReason());
     }
-    if (!target.close())
-        return discard(systemReason());
     if (check) {
         if (auto refused = check(temp))
             return discard(std::move(*refused));
@@ -440,8 +443,7 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     if (::rename(temp.c_str(), to.c_str()) != 0)
         return discard(systemReason());
     syncFolder(place.folder);
-    if (!renamed)
-        ::unlink(from.c_str());
+    ::unlink(from.c_str());
     return std::nullopt;
 }
 

@@ -16,17 +16,15 @@ namespace {
 
 constexpr std::size_t kPidWidth = 24;
 
-// /run/lock is there for every user (sticky and open to all, as /tmp is)
-// and emptied at each boot; where it is missing, the temporary folder.
+// One place for every run of every user: /run/lock where it is open to all
+// and sticky, as Debian makes it (it is emptied at each boot), else /tmp,
+// which is that everywhere. Not TMPDIR: users and sessions differ in it.
 std::string lockFolder()
 {
-    if (::access("/run/lock", W_OK | X_OK) == 0)
+    struct stat st {};
+    if (::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 01777) == 01777)
         return "/run/lock/";
-    const char* temp = std::getenv("TMPDIR");
-    std::string dir = temp && *temp == '/' ? temp : "/tmp";
-    if (dir.back() != '/')
-        dir += '/';
-    return dir;
+    return "/tmp/";
 }
 
 // Opens the lock file, making it open to every user, so that root and the

@@ -16,6 +16,7 @@
 #include <locale.h>
 #include <pthread.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -195,6 +196,12 @@ pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirec
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     const pid_t parent = ::getpid();
     const bool endWithUs = g_endChildrenWithProgram;
+    // Where close_range is missing (older kernels, some container filters),
+    // each descriptor up to this limit is marked one by one.
+    struct rlimit files {};
+    const int highest = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+        ? static_cast<int>(std::min<rlim_t>(files.rlim_cur, 65536))
+        : 65536;
     const pid_t pid = ::fork();
     if (pid == 0) {
         // Only system calls from here: another thread may have held a lock
@@ -218,8 +225,10 @@ pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirec
             || ::dup2(errorsTo >= 0 ? errorsTo : null, STDERR_FILENO) < 0)
             fail();
         // The report's end closes at exec, with every other descriptor.
-        if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0)
-            fail();
+        if (::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = STDERR_FILENO + 1; fd < highest; ++fd)
+                ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
         if (directory && ::chdir(directory) != 0)
             fail();
         sigset_t none;
