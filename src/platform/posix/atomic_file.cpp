@@ -151,10 +151,6 @@ long writerOfTemporary(std::string_view name, std::string_view stem)
     return pid > 0 ? pid : 0;
 }
 
-bool isOurTemporary(std::string_view name, std::string_view stem)
-{
-    return writerOfTemporary(name, stem) != 0;
-}
 
 // The temporaries that this process is writing now, for a signal handler to
 // remove: fixed slots, written and read without locks or allocation. A slot
@@ -210,31 +206,30 @@ extern "C" void removeAndStop(int sig)
     ::raise(sig);
 }
 
-// Removes the temporaries of place whose writers have ended.
-void removeStaleTemporariesOf(const Place& place)
+// Removes place's temporaries: all of them, or with onlyStale those whose
+// writers have ended.
+void removeTemporariesOf(const Place& place, bool onlyStale)
 {
     DIR* dir = ::opendir(place.folder.c_str());
     if (!dir)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const long writer = writerOfTemporary(entry->d_name, place.tempStem);
-        if (writer != 0 && ::kill(static_cast<pid_t>(writer), 0) != 0 && errno == ESRCH)
+        if (writer != 0 && (!onlyStale || (::kill(static_cast<pid_t>(writer), 0) != 0 && errno == ESRCH)))
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
 }
 
+void removeStaleTemporariesOf(const Place& place)
+{
+    removeTemporariesOf(place, true);
+}
+
 // Runs under the lock, so no write of ours is using them.
 void removeLeftTemporaries(const Place& place)
 {
-    DIR* dir = ::opendir(place.folder.c_str());
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (isOurTemporary(entry->d_name, place.tempStem))
-            ::unlinkat(::dirfd(dir), entry->d_name, 0);
-    }
-    ::closedir(dir);
+    removeTemporariesOf(place, false);
 }
 
 // Opens the target for reading and writing, creating it when missing, and
