@@ -362,7 +362,7 @@ void JobsController::startJob(std::size_t row)
     // thread a job; its last big file, the machine.
     // The jobs of this launch count as running: they start one after
     // another within it.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = platform::usableCores();
     const std::size_t starting = std::min<std::size_t>(
         static_cast<std::size_t>(std::max(1, m_view.jobLimit())),
         static_cast<std::size_t>(RunningCount) + 1 + (m_launchEnd - std::min(m_nextRow, m_launchEnd)));

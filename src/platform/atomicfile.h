@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -19,6 +20,29 @@ inline constexpr std::size_t kNoSizeLimit = std::numeric_limits<std::size_t>::ma
 // Failed when something is there but cannot be read (a folder, a device or
 // pipe, no rights) or holds more than maxBytes. Opening never blocks.
 ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes = kNoSizeLimit);
+
+// A file read a piece at a time, opened as readWholeFile opens it: for files
+// too large to hold.
+class FileReader {
+public:
+    explicit FileReader(const std::string& path);
+    ~FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // Ok once open; Missing and Failed as readWholeFile tells them.
+    ReadResult state() const { return m_state; }
+    // The size when it was opened.
+    std::uint64_t size() const { return m_size; }
+    // Up to count bytes into into: fewer only at the end, and 0 there;
+    // nullopt when the system failed to read (lastSystemErrorText says why).
+    std::optional<std::size_t> read(void* into, std::size_t count);
+
+private:
+    std::intptr_t m_handle = -1;
+    ReadResult m_state = ReadResult::Failed;
+    std::uint64_t m_size = 0;
+};
 
 // Read, change and write back the file as one step. An exclusive advisory
 // lock of the file is held throughout, so two programs editing it at once
@@ -68,6 +92,14 @@ enum class WriteResult { Ok, Exists, Failed, Refused };
 // that a killed writer left are removed first.
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
                          const std::function<bool(const std::string& temporary)>& check = {});
+
+// The same, for content made as it is written: content calls put with each
+// piece in order, and returns put's false at once (the write failed: Failed
+// then, the system's reason kept). An exception that content throws goes on
+// to the caller once the temporary is removed.
+using PieceWriter = std::function<bool(std::string_view piece)>;
+WriteResult writeNewFile(const std::string& path, const std::function<bool(const PieceWriter& put)>& content,
+                         bool replace, const std::function<bool(const std::string& temporary)>& check = {});
 
 // Removes the temporaries of target (of writeNewFile and publishFile) whose
 // writers have ended without removing them: killed, say. Those of a writer

@@ -37,6 +37,10 @@ void restoreDefaultChildSignal();
 // work. Call it at start, before any thread. Linux only; elsewhere nothing.
 void endChildrenWithProgram();
 
+// The cores this program may run on (its affinity, where the system has
+// one), at least 1.
+unsigned usableCores();
+
 // Show-window value that hides the child's window.
 inline constexpr std::uint16_t kHideWindow = 0;
 

@@ -3,17 +3,24 @@
 
 #include "uz/bits.h"
 #include "uz/names.h"
+#include "uz/parallel.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <numeric>
+#include <optional>
+#include <utility>
 
 // Every count and length here comes from a file off the internet. Nothing is
 // allocated by a count until the data has shown it to be real, the table is
 // read without recursion, and each stage's work is bounded by what it emits.
+// The file is read a window at a time and the content leaves a piece at a
+// time, so memory does not grow with either.
 namespace uz {
 
 namespace {
@@ -25,10 +32,60 @@ using detail::kMaxBlock;
     throw FormatError(what);
 }
 
+// The most threads that undo blocks at once: each holds about 2.5 MB.
+constexpr unsigned kMaxThreads = 16;
+
+// The file's bytes from the read position on, a window at a time.
+class InputWindow {
+public:
+    static constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+    explicit InputWindow(Input& in) : m_in(in), m_buffer(2 * kWindow) {}
+
+    // At least count bytes (at most kWindow) from the read position on, or
+    // all that the file has left, which ended() then tells.
+    void want(std::size_t count)
+    {
+        if (available() >= count || m_ended)
+            return;
+        if (m_pos > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, available());
+            m_end -= m_pos;
+            m_pos = 0;
+        }
+        while (m_end < count && !m_ended) {
+            const std::size_t got = m_in.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
+            m_end += got;
+            m_ended = got == 0;
+        }
+    }
+
+    bool ended() const { return m_ended; }
+    std::size_t available() const { return m_end - m_pos; }
+    std::span<const std::uint8_t> bytes() const { return {m_buffer.data() + m_pos, available()}; }
+    // The bytes of the file before the read position.
+    std::uint64_t offset() const { return m_consumed; }
+
+    void consume(std::size_t count)
+    {
+        m_pos += count;
+        m_consumed += count;
+    }
+
+private:
+    Input& m_in;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    std::uint64_t m_consumed = 0;
+    bool m_ended = false;
+};
+
 class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> data) : m_data(data) {}
 
+    std::size_t used() const { return m_pos; }
     std::size_t left() const { return m_data.size() - m_pos; }
 
     std::uint8_t byte(const char* whenShort)
@@ -54,8 +111,6 @@ public:
         return part;
     }
 
-    std::span<const std::uint8_t> rest() const { return m_data.subspan(m_pos); }
-
 private:
     std::span<const std::uint8_t> m_data;
     std::size_t m_pos = 0;
@@ -66,8 +121,14 @@ struct Header {
     bool secondRle = false; // the second form: an RLE stage between MTF and Huffman
 };
 
-Header readHeader(ByteReader& in)
+// The signature, the longest compact index and the longest name in its
+// 16-bit form.
+constexpr std::size_t kLongestHeader = 4 + 5 + 2 * (kMaxNameLength + 1);
+
+Header readHeader(InputWindow& window)
 {
+    window.want(kLongestHeader);
+    ByteReader in(window.bytes());
     Header header;
     const std::int32_t signature = in.integer("the file is too short for a .uz");
     if (signature != kSignature && signature != kSecondSignature)
@@ -92,8 +153,9 @@ Header readHeader(ByteReader& in)
     const std::uint64_t unit = wide ? 2 : 1;
     if (length == 0)
         fail("the name's length is zero");
+    // The window holds any name that is not too long.
     if (length > in.left() / unit)
-        fail("the name runs past the end of the file");
+        fail(window.ended() ? "the name runs past the end of the file" : "the name is longer than 255 characters");
     if (length - 1 > kMaxNameLength)
         fail("the name is longer than 255 characters");
     const auto bytes = in.take(static_cast<std::size_t>(length * unit));
@@ -113,14 +175,16 @@ Header readHeader(ByteReader& in)
     }
     if (header.name.find('\0') != std::string::npos)
         fail("the name holds a zero character");
+    window.consume(in.used());
     return header;
 }
 
-// The bit stream after Total, least significant bit first; beyond its end it
-// reads as zeros, and the decoder checks its position against bitCount().
+// Bits of a window, least significant bit first, from a bit within its first
+// byte; beyond the window's end it reads as zeros, and the decoder checks its
+// position against bitCount().
 class BitReader {
 public:
-    explicit BitReader(std::span<const std::uint8_t> data) : m_data(data) {}
+    BitReader(std::span<const std::uint8_t> data, std::uint64_t position) : m_data(data), m_pos(position) {}
 
     std::uint64_t bitCount() const { return std::uint64_t{m_data.size()} * 8; }
     std::uint64_t position() const { return m_pos; }
@@ -153,58 +217,85 @@ public:
 
 private:
     std::span<const std::uint8_t> m_data;
-    std::uint64_t m_pos = 0;
+    std::uint64_t m_pos;
 };
 
 // The Huffman table and the codes after it, decoded through a table of the
-// next kFastBits bits; longer codes walk the tree from there.
+// next kFastBits bits; longer codes walk the tree from there. The codes are
+// read from the window as far as its bytes go: no code is begun that could
+// end beyond them, until the file has no more.
 class HuffmanDecoder {
 public:
-    HuffmanDecoder(std::span<const std::uint8_t> stream, std::uint32_t total) : m_in(stream), m_left(total)
+    HuffmanDecoder(InputWindow& window, std::uint32_t total) : m_window(window), m_left(total)
     {
-        readTable();
-        const unsigned shortest = shortestCode();
+        // The longest table: 255 inner nodes and 256 leaves.
+        window.want((kMaxLeaves - 1 + 9 * kMaxLeaves + 7) / 8 + 8);
+        BitReader in(window.bytes(), 0);
+        readTable(in);
+        m_codeStart = in.position();
+        window.consume(static_cast<std::size_t>(in.position() / 8));
+        m_bit = static_cast<unsigned>(in.position() % 8);
+        const auto [shortest, longest] = codeLengths();
         if (total > 0 && shortest == 0)
             fail("the Huffman table holds a lone leaf for data that is not empty");
-        if (std::uint64_t{total} * shortest > m_in.left())
-            fail("the Huffman total is larger than its bit stream can hold");
+        m_shortest = shortest;
+        m_longest = longest;
+        checkTotalOnceEnded();
         buildFastTable();
     }
 
     std::uint64_t left() const { return m_left; }
+    unsigned shortestCode() const { return m_shortest; }
+    // Where the codes begin: the bit after the table, counted from the
+    // table's first.
+    std::uint64_t codeStart() const { return m_codeStart; }
+
+    // count symbols of stream (the bit stream from the table's first bit on)
+    // from the bit at, into out: the bit after them, which may lie past the
+    // stream's end (where it reads zeros).
+    std::uint64_t decodeAt(std::span<const std::uint8_t> stream, std::uint64_t at, std::uint8_t* out,
+                           std::size_t count) const
+    {
+        BitReader in(stream, at);
+        decodeFrom(in, out, count);
+        return in.position();
+    }
 
     // Once every symbol is decoded: the stream must end with them, padded to
     // a whole byte. A whole byte more is not the game's: a Total lowered
     // past a block's end, or a second .uz joined on.
-    void finish() const
+    void finish()
     {
-        if (m_in.bitCount() - m_in.position() >= 8)
+        m_window.want(2);
+        if (m_window.available() * 8 - m_bit >= 8)
             fail("data follows the end of the .uz's stream");
     }
 
     // The next count symbols (count at most left()). The reader is worked on
     // in a local: a store to out could alias it and force reloads. Past the
-    // stream's end it reads zeros, so its position is checked once, before
+    // file's end it reads zeros, so its position is checked once, before
     // anything decoded is used.
     void decode(std::uint8_t* out, std::size_t count)
     {
-        BitReader in = m_in;
-        for (std::size_t i = 0; i < count; ++i) {
-            const Fast entry = m_fast[in.peek() & (kFastSize - 1)];
-            in.skip(entry.length);
-            if (entry.node < 0) {
-                out[i] = entry.symbol;
-                continue;
+        while (count > 0) {
+            m_window.want(InputWindow::kWindow);
+            checkTotalOnceEnded();
+            std::size_t piece = count;
+            if (!m_window.ended()) {
+                // Whole codes only, and the 64 bits that peek reads ahead.
+                const std::uint64_t bitsThere = std::uint64_t{m_window.available()} * 8 - m_bit - 64;
+                piece = std::min<std::size_t>(count, static_cast<std::size_t>(bitsThere / m_longest));
             }
-            auto node = static_cast<std::size_t>(entry.node);
-            while (!m_leaf[node])
-                node = static_cast<std::size_t>(m_child[node][in.bit()]);
-            out[i] = m_symbol[node];
+            BitReader in(m_window.bytes(), m_bit);
+            decodeFrom(in, out, piece);
+            if (in.position() > in.bitCount())
+                fail("the Huffman codes run out of bits");
+            m_window.consume(static_cast<std::size_t>(in.position() / 8));
+            m_bit = static_cast<unsigned>(in.position() % 8);
+            m_left -= piece;
+            out += piece;
+            count -= piece;
         }
-        if (in.position() > in.bitCount())
-            fail("the Huffman codes run out of bits");
-        m_in = in;
-        m_left -= count;
     }
 
 private:
@@ -220,30 +311,56 @@ private:
         std::uint8_t length;
     };
 
+    void decodeFrom(BitReader& reader, std::uint8_t* out, std::size_t count) const
+    {
+        BitReader in = reader;
+        for (std::size_t i = 0; i < count; ++i) {
+            const Fast entry = m_fast[in.peek() & (kFastSize - 1)];
+            in.skip(entry.length);
+            if (entry.node < 0) {
+                out[i] = entry.symbol;
+                continue;
+            }
+            auto node = static_cast<std::size_t>(entry.node);
+            while (!m_leaf[node])
+                node = static_cast<std::size_t>(m_child[node][in.bit()]);
+            out[i] = m_symbol[node];
+        }
+        reader = in;
+    }
+
+    // Once the window holds the rest of the file, the symbols left must fit
+    // in its bits, each at least as long as the shortest code.
+    void checkTotalOnceEnded() const
+    {
+        if (m_window.ended() && m_left * m_shortest > std::uint64_t{m_window.available()} * 8 - m_bit)
+            fail("the Huffman total is larger than its bit stream can hold");
+    }
+
     // Preorder, with the places still to fill on a stack of its own: a run of
     // 1 bits only grows the stack until the leaf count gives out.
-    void readTable()
+    void readTable(BitReader& in)
     {
         constexpr const char* kShort = "the Huffman table runs out of bits";
         constexpr const char* kTooMany = "the Huffman table describes more than 256 leaves";
         std::size_t leaves = 0;
         std::size_t inner = 0;
         const auto readNode = [&]() -> std::int16_t {
-            if (m_in.left() < 1)
+            if (in.left() < 1)
                 fail(kShort);
             const auto id = static_cast<std::size_t>(m_nodes++);
-            if (m_in.bit() == 1) {
+            if (in.bit() == 1) {
                 if (++inner >= kMaxLeaves)
                     fail(kTooMany);
                 m_leaf[id] = false;
             } else {
                 if (++leaves > kMaxLeaves)
                     fail(kTooMany);
-                if (m_in.left() < 8)
+                if (in.left() < 8)
                     fail(kShort);
                 m_leaf[id] = true;
-                m_symbol[id] = static_cast<std::uint8_t>(m_in.peek() & 0xFFu);
-                m_in.skip(8);
+                m_symbol[id] = static_cast<std::uint8_t>(in.peek() & 0xFFu);
+                in.skip(8);
             }
             return static_cast<std::int16_t>(id);
         };
@@ -269,20 +386,26 @@ private:
         }
     }
 
-    unsigned shortestCode() const
+    // The depths of the shallowest and the deepest leaf.
+    std::pair<unsigned, unsigned> codeLengths() const
     {
-        // Breadth first: the first leaf met is the shallowest.
         std::array<std::pair<std::int16_t, unsigned>, kMaxNodes> queue{};
         std::size_t head = 0;
         std::size_t tail = 0;
         queue[tail++] = {0, 0};
-        for (;;) {
+        unsigned shortest = std::numeric_limits<unsigned>::max();
+        unsigned longest = 0;
+        while (head < tail) {
             const auto [node, depth] = queue[head++];
-            if (m_leaf[static_cast<std::size_t>(node)])
-                return depth;
+            if (m_leaf[static_cast<std::size_t>(node)]) {
+                shortest = std::min(shortest, depth);
+                longest = std::max(longest, depth);
+                continue;
+            }
             for (const std::int16_t child : m_child[static_cast<std::size_t>(node)])
                 queue[tail++] = {child, depth + 1};
         }
+        return {shortest, std::max(longest, 1u)};
     }
 
     void buildFastTable()
@@ -300,8 +423,12 @@ private:
         }
     }
 
-    BitReader m_in;
+    InputWindow& m_window;
+    unsigned m_bit = 0; // of the window's first byte
+    std::uint64_t m_codeStart = 0;
     std::uint64_t m_left;
+    unsigned m_shortest = 0;
+    unsigned m_longest = 1;
     int m_nodes = 0;
     std::array<std::array<std::int16_t, 2>, kMaxNodes> m_child{};
     std::array<bool, kMaxNodes> m_leaf{};
@@ -331,91 +458,138 @@ public:
         m_list = list;
     }
 
+    const std::array<std::uint8_t, 256>& list() const { return m_list; }
+
 private:
     std::array<std::uint8_t, 256> m_list{};
 };
 
-// Where decoded bytes go: kept (decompress) or compared (decodesTo).
-class KeptOutput {
+// Where decoded bytes go: to an Output in pieces (Decoder), or compared
+// (decodesTo).
+class PieceOutput {
 public:
-    explicit KeptOutput(std::uint64_t maxSize) : m_max(maxSize) {}
+    PieceOutput(Output& out, std::uint64_t maxSize) : m_out(out), m_max(maxSize), m_buffer(kPiece) {}
 
     void append(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_data.size() - m_size < count)
-            grow(count);
-        std::memcpy(m_data.data() + m_size, bytes, count);
-        m_size += count;
+        grow(count);
+        while (count > 0) {
+            const std::size_t part = std::min(count, m_buffer.size() - m_fill);
+            std::memcpy(m_buffer.data() + m_fill, bytes, part);
+            m_fill += part;
+            bytes += part;
+            count -= part;
+            if (m_fill == m_buffer.size())
+                flush();
+        }
     }
 
     void fill(std::uint8_t b, std::size_t count)
     {
-        if (m_data.size() - m_size < count)
-            grow(count);
-        std::memset(m_data.data() + m_size, b, count);
-        m_size += count;
+        grow(count);
+        while (count > 0) {
+            const std::size_t part = std::min(count, m_buffer.size() - m_fill);
+            std::memset(m_buffer.data() + m_fill, b, part);
+            m_fill += part;
+            count -= part;
+            if (m_fill == m_buffer.size())
+                flush();
+        }
     }
 
-    std::vector<std::uint8_t> take()
+    void flush()
     {
-        m_data.resize(m_size);
-        return std::move(m_data);
+        if (m_fill > 0)
+            m_out.write(m_buffer.data(), m_fill);
+        m_fill = 0;
     }
 
 private:
-    // Half as much again each time, so that the old and the new buffer
-    // together stay within 2.5 times the content.
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
     void grow(std::size_t count)
     {
-        const std::uint64_t need = std::uint64_t{m_size} + count;
-        if (need > m_max)
+        if (m_max - m_size < count)
             throw FormatError("the content is larger than the limit of " + std::to_string(m_max) + " bytes");
-        const std::uint64_t capacity = m_data.size();
-        const std::uint64_t wanted = std::min(std::max({need, capacity + capacity / 2, std::uint64_t{1} << 16}), m_max);
-        m_data.reserve(static_cast<std::size_t>(wanted));
-        m_data.resize(static_cast<std::size_t>(wanted));
+        m_size += count;
     }
 
-    std::vector<std::uint8_t> m_data;
-    std::size_t m_size = 0;
+    Output& m_out;
     std::uint64_t m_max;
+    std::uint64_t m_size = 0;
+    std::vector<std::uint8_t> m_buffer;
+    std::size_t m_fill = 0;
 };
 
 struct Mismatch {};
 
+// Compares each piece with the next bytes that expected gives, read a
+// window at a time.
 class ComparedOutput {
 public:
-    explicit ComparedOutput(std::span<const std::uint8_t> expected) : m_expected(expected) {}
+    explicit ComparedOutput(Input& expected) : m_expected(expected), m_buffer(kPiece) {}
 
     void append(const std::uint8_t* bytes, std::size_t count)
     {
-        if (m_expected.size() - m_pos < count || std::memcmp(m_expected.data() + m_pos, bytes, count) != 0)
-            throw Mismatch{};
-        m_pos += count;
+        while (count > 0) {
+            const std::span<const std::uint8_t> there = next();
+            const std::size_t part = std::min(count, there.size());
+            if (part == 0 || std::memcmp(there.data(), bytes, part) != 0)
+                throw Mismatch{};
+            m_pos += part;
+            m_compared += part;
+            bytes += part;
+            count -= part;
+        }
     }
 
     void fill(std::uint8_t b, std::size_t count)
     {
-        if (m_expected.size() - m_pos < count)
-            throw Mismatch{};
-        for (std::size_t i = 0; i < count; ++i) {
-            if (m_expected[m_pos + i] != b)
+        while (count > 0) {
+            const std::span<const std::uint8_t> there = next();
+            const std::size_t part = std::min(count, there.size());
+            if (part == 0)
                 throw Mismatch{};
+            for (std::size_t i = 0; i < part; ++i) {
+                if (there[i] != b)
+                    throw Mismatch{};
+            }
+            m_pos += part;
+            m_compared += part;
+            count -= part;
         }
-        m_pos += count;
     }
 
-    bool whole() const { return m_pos == m_expected.size(); }
+    void flush() {}
+
+    std::uint64_t compared() const { return m_compared; }
+    bool whole() { return next().empty(); }
 
 private:
-    std::span<const std::uint8_t> m_expected;
+    static constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+    std::span<const std::uint8_t> next()
+    {
+        if (m_pos == m_end && !m_ended) {
+            m_end = m_expected.read(m_buffer.data(), m_buffer.size());
+            m_pos = 0;
+            m_ended = m_end == 0;
+        }
+        return {m_buffer.data() + m_pos, m_end - m_pos};
+    }
+
+    Input& m_expected;
+    std::vector<std::uint8_t> m_buffer;
     std::size_t m_pos = 0;
+    std::size_t m_end = 0;
+    bool m_ended = false;
+    std::uint64_t m_compared = 0;
 };
 
-template <class Output>
+template <class Out>
 class RleDecoder {
 public:
-    explicit RleDecoder(Output& out) : m_out(out) {}
+    explicit RleDecoder(Out& out) : m_out(out) {}
 
     // Bytes up to the one that needs a count go out in one piece. The state
     // is worked on in locals, which a store to a byte cannot alias.
@@ -463,86 +637,55 @@ public:
     }
 
 private:
-    Output& m_out;
+    Out& m_out;
     std::uint8_t m_previous = 0;
     unsigned m_run = 0;
     bool m_wantCount = false;
 };
 
-// Gathers each block's header and bytes from the MTF stream and undoes its
-// sort. left is the count of stream bytes not yet filled in.
-template <class Output>
-class BlockDecoder {
+// A block's n, first and last, from its header; left is the count of stream
+// bytes after the header.
+struct BlockHead {
+    std::size_t n;
+    std::size_t first;
+    std::size_t last;
+};
+
+BlockHead readBlockHead(const std::uint8_t* head, std::uint64_t left)
+{
+    const std::int32_t n = bits::loadInt(head);
+    const std::int32_t first = bits::loadInt(head + 4);
+    const std::int32_t last = bits::loadInt(head + 8);
+    // The encoder writes no empty block; allowing one would let a file
+    // spend time without producing anything.
+    if (n <= 0)
+        fail("a BWT block is empty or of negative length");
+    if (static_cast<std::size_t>(n) > kMaxBlock)
+        fail("a BWT block is longer than 0x40000 bytes");
+    if (static_cast<std::uint64_t>(n) + 1 > left)
+        fail("a BWT block is longer than the data left");
+    if (first < 0 || first > n)
+        fail("a BWT block's first is outside the block");
+    if (last < 0 || last > n)
+        fail("a BWT block's last is outside the block");
+    return {static_cast<std::size_t>(n), static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
+// Undoes one block's sort; a thread's own, for its scratch space.
+class Unsorter {
 public:
-    BlockDecoder(RleDecoder<Output>& rle, std::uint64_t left) : m_rle(rle), m_left(left) {}
-
-    // Where the next stream bytes go: the rest of the header or of the block.
-    // The stages before decode straight into it.
-    std::span<std::uint8_t> space()
-    {
-        if (m_headFill < m_head.size())
-            return std::span(m_head).subspan(m_headFill);
-        return std::span(m_block).subspan(m_fill);
-    }
-
-    // count bytes of space() are filled.
-    void filled(std::size_t count)
-    {
-        m_left -= count;
-        if (m_headFill < m_head.size()) {
-            m_headFill += count;
-            if (m_headFill == m_head.size())
-                startBlock();
-            return;
-        }
-        m_fill += count;
-        if (m_fill == m_block.size()) {
-            unsort();
-            m_headFill = 0;
-        }
-    }
-
-    void finish() const
-    {
-        if (m_headFill != 0)
-            fail("the data ends inside a BWT block");
-    }
-
-private:
-    void startBlock()
-    {
-        const std::int32_t n = bits::loadInt(m_head.data());
-        const std::int32_t first = bits::loadInt(m_head.data() + 4);
-        const std::int32_t last = bits::loadInt(m_head.data() + 8);
-        // The encoder writes no empty block; allowing one would let a file
-        // spend time without producing anything.
-        if (n <= 0)
-            fail("a BWT block is empty or of negative length");
-        if (static_cast<std::size_t>(n) > kMaxBlock)
-            fail("a BWT block is longer than 0x40000 bytes");
-        if (static_cast<std::uint64_t>(n) + 1 > m_left)
-            fail("a BWT block is longer than the data left");
-        if (first < 0 || first > n)
-            fail("a BWT block's first is outside the block");
-        if (last < 0 || last > n)
-            fail("a BWT block's last is outside the block");
-        m_first = static_cast<std::size_t>(first);
-        m_last = static_cast<std::size_t>(last);
-        m_block.resize(static_cast<std::size_t>(n) + 1);
-        m_fill = 0;
-    }
-
-    void unsort()
+    // The n bytes that block (n + 1 bytes) is the sort of, with its first and
+    // last, to out.
+    void run(std::span<const std::uint8_t> sorted, std::size_t first, std::size_t last, std::uint8_t* out)
     {
         // Pointers in locals: a store to a byte could otherwise alias the
         // vectors and force their reload on every step.
-        const std::size_t size = m_block.size();
-        const std::uint8_t* block = m_block.data();
+        const std::size_t size = sorted.size();
+        const std::uint8_t* block = sorted.data();
         m_next.resize(size);
         m_back.resize(size);
         std::uint32_t* next = m_next.data();
         std::uint32_t* back = m_back.data();
-        const std::size_t last = m_last;
         // The byte at last counts as a 257th symbol, after 255.
         const auto symbol = [&](std::size_t i) -> std::size_t { return i == last ? 256 : block[i]; };
 
@@ -566,10 +709,12 @@ private:
             high[s] = sum + inLow;
             sum += total;
         }
-        // next is the walk's step, back its inverse.
+        // next is the walk's step, back its inverse. Each entry also holds,
+        // in its top byte, the byte at the place it leads to: a step is one
+        // load.
         const auto place = [&](std::size_t i, std::array<std::uint32_t, 257>& start) {
             const std::uint32_t to = start[symbol(i)]++;
-            next[to] = static_cast<std::uint32_t>(i);
+            next[to] = static_cast<std::uint32_t>(i) | std::uint32_t{block[i]} << kByteShift;
             back[i] = to;
         };
         for (std::size_t i = 0; i < half; ++i) {
@@ -578,6 +723,8 @@ private:
         }
         if (size % 2 != 0)
             place(size - 1, high);
+        for (std::size_t i = 0; i < size; ++i)
+            back[i] |= std::uint32_t{block[back[i]]} << kByteShift;
 
         // The walk from first is one chain of loads, each waiting on the
         // last. In a block the encoder wrote it ends at index n (the position
@@ -585,8 +732,6 @@ private:
         // back from there at the same time. Where the halves do not meet, the
         // second half is walked forward again.
         const std::size_t n = size - 1;
-        m_plain.resize(n);
-        std::uint8_t* out = m_plain.data();
         const std::size_t walked = n / 2;
         const std::size_t middle = n - walked;
         // A block that the encoder wrote is one cycle through all its n + 1
@@ -600,50 +745,153 @@ private:
             repeated |= (seen[i / 64] & bit) != 0;
             seen[i / 64] |= bit;
         };
-        std::size_t ahead = m_first;
+        std::size_t ahead = first;
+        std::uint8_t aheadByte = block[first];
         std::size_t behind = n;
+        std::uint8_t behindByte = block[n];
         for (std::size_t k = 0; k < walked; ++k) {
             mark(ahead);
-            out[k] = block[ahead];
-            ahead = next[ahead];
+            out[k] = aheadByte;
+            const std::uint32_t step = next[ahead];
+            ahead = step & kPlaceMask;
+            aheadByte = static_cast<std::uint8_t>(step >> kByteShift);
             mark(behind);
-            out[n - 1 - k] = block[behind];
-            behind = back[behind];
+            out[n - 1 - k] = behindByte;
+            const std::uint32_t stepBack = back[behind];
+            behind = stepBack & kPlaceMask;
+            behindByte = static_cast<std::uint8_t>(stepBack >> kByteShift);
         }
         if (middle > walked) {
             mark(ahead);
-            out[walked] = block[ahead];
-            ahead = next[ahead];
+            out[walked] = aheadByte;
+            ahead = next[ahead] & kPlaceMask;
         }
         // The two halves meet, and the cycle closes through the one place
         // left unwalked, position 0's: from the last place to it, and from
         // it to the start.
-        if (repeated || m_first == m_last || (walked > 0 && back[ahead] != behind) || next[n] != m_last
-            || next[m_last] != m_first)
+        if (repeated || first == last || (walked > 0 && (back[ahead] & kPlaceMask) != behind)
+            || (next[n] & kPlaceMask) != last || (next[last] & kPlaceMask) != first)
             fail("a BWT block is not one cycle of its bytes");
-        m_rle.feed(m_plain);
     }
 
-    RleDecoder<Output>& m_rle;
-    std::uint64_t m_left;
-    std::array<std::uint8_t, 12> m_head{};
-    std::size_t m_headFill = 0;
-    std::vector<std::uint8_t> m_block;
-    std::size_t m_fill = 0;
-    std::size_t m_first = 0;
-    std::size_t m_last = 0;
+private:
+    // A block's places take 19 bits.
+    static constexpr unsigned kByteShift = 24;
+    static constexpr std::uint32_t kPlaceMask = (std::uint32_t{1} << kByteShift) - 1;
+    static_assert(kMaxBlock + 1 <= kPlaceMask);
+
     std::vector<std::uint32_t> m_next;
     std::vector<std::uint32_t> m_back;
     std::vector<std::uint64_t> m_seen;
-    std::vector<std::uint8_t> m_plain;
+};
+
+// Gathers each block's header and bytes from the MTF stream, and undoes the
+// sort of a wave of blocks at once, one a thread, before the RLE stage takes
+// them in order. left is the count of stream bytes not yet filled in.
+template <class Out>
+class BlockDecoder {
+public:
+    BlockDecoder(RleDecoder<Out>& rle, std::uint64_t left, unsigned threads)
+        : m_rle(rle), m_left(left), m_wave(threads), m_scratch(threads)
+    {
+    }
+
+    // Where the next stream bytes go: the rest of the header or of the block.
+    // The stages before decode straight into it.
+    std::span<std::uint8_t> space()
+    {
+        if (m_headFill < m_head.size())
+            return std::span(m_head).subspan(m_headFill);
+        return std::span(m_wave[m_count].sorted).subspan(m_fill);
+    }
+
+    // count bytes of space() are filled.
+    void filled(std::size_t count)
+    {
+        m_left -= count;
+        if (m_headFill < m_head.size()) {
+            m_headFill += count;
+            if (m_headFill == m_head.size())
+                startBlock();
+            return;
+        }
+        m_fill += count;
+        if (m_fill == m_wave[m_count].sorted.size()) {
+            m_headFill = 0;
+            if (++m_count == m_wave.size())
+                flush();
+        }
+    }
+
+    // The blocks gathered so far go on to the RLE stage, in order; the first
+    // that is broken throws. A break found in the stream after them is
+    // thrown only after this, so that every thread count tells the same.
+    void flush()
+    {
+        const std::size_t count = m_count;
+        m_count = 0;
+        const auto undo = [&](std::size_t i, unsigned worker) {
+            Block& block = m_wave[i];
+            try {
+                block.plain.resize(block.sorted.size() - 1);
+                m_scratch[worker].run(block.sorted, block.first, block.last, block.plain.data());
+            } catch (...) {
+                block.error = std::current_exception();
+            }
+        };
+        if (count == 1)
+            undo(0, 0);
+        else
+            detail::parallelFor(count, static_cast<unsigned>(m_scratch.size()), undo);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (m_wave[i].error)
+                std::rethrow_exception(std::exchange(m_wave[i].error, nullptr));
+            m_rle.feed(m_wave[i].plain);
+        }
+    }
+
+    void finish()
+    {
+        flush();
+        if (m_headFill != 0)
+            fail("the data ends inside a BWT block");
+    }
+
+private:
+    struct Block {
+        std::vector<std::uint8_t> sorted; // n + 1 bytes
+        std::size_t first = 0;
+        std::size_t last = 0;
+        std::vector<std::uint8_t> plain;
+        std::exception_ptr error;
+    };
+
+    void startBlock()
+    {
+        const BlockHead head = readBlockHead(m_head.data(), m_left);
+        Block& block = m_wave[m_count];
+        block.first = head.first;
+        block.last = head.last;
+        block.sorted.resize(head.n + 1);
+        m_fill = 0;
+    }
+
+    RleDecoder<Out>& m_rle;
+    std::uint64_t m_left;
+    std::array<std::uint8_t, 12> m_head{};
+    std::size_t m_headFill = 0;
+    std::vector<Block> m_wave;
+    std::size_t m_count = 0; // blocks of the wave gathered whole
+    std::size_t m_fill = 0;  // of the block being gathered
+    std::vector<Unsorter> m_scratch;
 };
 
 // Where the second form's extra RLE stage puts what it undoes: into the
 // blocks, through the MTF decoder, a piece at a time.
-template <class Output>
+template <class Out>
 class BlockStream {
 public:
-    BlockStream(BlockDecoder<Output>& blocks, MoveToFrontDecoder& mtf) : m_blocks(blocks), m_mtf(mtf) {}
+    BlockStream(BlockDecoder<Out>& blocks, MoveToFrontDecoder& mtf) : m_blocks(blocks), m_mtf(mtf) {}
 
     void append(const std::uint8_t* bytes, std::size_t count)
     {
@@ -675,76 +923,284 @@ private:
         m_blocks.filled(part.size());
     }
 
-    BlockDecoder<Output>& m_blocks;
+    BlockDecoder<Out>& m_blocks;
     MoveToFrontDecoder& m_mtf;
 };
 
-// The body after the name: the stages run side by side, a block at a time,
-// so that no stage's whole output is ever held. The second form has an RLE
-// stage between MTF and Huffman, undone as the codes come.
-template <class Output>
-void decodeBody(ByteReader& in, Output& out, bool secondRle)
+// The body after the name: the stages run side by side, a block (or a wave
+// of blocks) at a time, so that no stage's whole output is ever held. The
+// second form has an RLE stage between MTF and Huffman, undone as the codes
+// come.
+template <class Out>
+void decodeBody(InputWindow& in, Out& out, bool secondRle, unsigned threads)
 {
-    const std::int32_t total = in.integer("the file ends before the Huffman total");
+    in.want(4);
+    const std::int32_t total = ByteReader(in.bytes()).integer("the file ends before the Huffman total");
+    in.consume(4);
     if (total < 0)
         fail("the Huffman total is negative");
-    HuffmanDecoder huffman(in.rest(), static_cast<std::uint32_t>(total));
+    HuffmanDecoder huffman(in, static_cast<std::uint32_t>(total));
     MoveToFrontDecoder mtf;
-    RleDecoder<Output> rle(out);
+    RleDecoder<Out> rle(out);
     // What the second form's stream will hold is not known before its RLE
     // is undone; a block is bounded by its own limit then.
-    BlockDecoder<Output> blocks(rle, secondRle ? std::numeric_limits<std::uint64_t>::max() : huffman.left());
-    if (secondRle) {
-        BlockStream<Output> stream(blocks, mtf);
-        RleDecoder<BlockStream<Output>> second(stream);
-        std::vector<std::uint8_t> piece(std::size_t{1} << 16);
-        while (huffman.left() > 0) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), piece.size()));
-            huffman.decode(piece.data(), count);
-            second.feed(std::span(piece.data(), count));
+    BlockDecoder<Out> blocks(rle, secondRle ? std::numeric_limits<std::uint64_t>::max() : huffman.left(),
+                             std::clamp(threads, 1u, kMaxThreads));
+    try {
+        if (secondRle) {
+            BlockStream<Out> stream(blocks, mtf);
+            RleDecoder<BlockStream<Out>> second(stream);
+            std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+            while (huffman.left() > 0) {
+                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), piece.size()));
+                huffman.decode(piece.data(), count);
+                second.feed(std::span(piece.data(), count));
+            }
+            second.finish();
+        } else {
+            while (huffman.left() > 0) {
+                const std::span<std::uint8_t> space = blocks.space();
+                const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), space.size()));
+                huffman.decode(space.data(), count);
+                mtf.apply(space.first(count));
+                blocks.filled(count);
+            }
         }
-        second.finish();
-    } else {
-        while (huffman.left() > 0) {
-            const std::span<std::uint8_t> space = blocks.space();
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(huffman.left(), space.size()));
-            huffman.decode(space.data(), count);
-            mtf.apply(space.first(count));
-            blocks.filled(count);
-        }
+        huffman.finish();
+    } catch (const FormatError&) {
+        // The blocks before the break come first, as they would one at a
+        // time.
+        blocks.flush();
+        throw;
     }
-    huffman.finish();
     blocks.finish();
     rle.finish();
+    out.flush();
+}
+
+class SpanInput : public Input {
+public:
+    explicit SpanInput(std::span<const std::uint8_t> data) : m_data(data) {}
+
+    std::size_t read(std::uint8_t* into, std::size_t count) override
+    {
+        const std::size_t part = std::min(count, m_data.size() - m_pos);
+        std::memcpy(into, m_data.data() + m_pos, part);
+        m_pos += part;
+        return part;
+    }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    std::size_t m_pos = 0;
+};
+
+class VectorOutput : public Output {
+public:
+    void write(const std::uint8_t* bytes, std::size_t count) override { data.insert(data.end(), bytes, bytes + count); }
+
+    std::vector<std::uint8_t> data;
+};
+
+} // namespace
+
+struct Decoder::State {
+    State(Input& in, unsigned threadCount) : window(in), header(readHeader(window)), threads(threadCount) {}
+
+    InputWindow window;
+    Header header;
+    unsigned threads;
+    bool decoded = false;
+};
+
+Decoder::Decoder(Input& in, unsigned threads) : m_state(std::make_unique<State>(in, threads)) {}
+
+Decoder::~Decoder() = default;
+
+const std::string& Decoder::name() const
+{
+    return m_state->header.name;
+}
+
+void Decoder::decode(Output& out, std::uint64_t maxSize)
+{
+    if (std::exchange(m_state->decoded, true))
+        throw std::logic_error("a .uz's content is decoded once");
+    PieceOutput pieces(out, maxSize);
+    decodeBody(m_state->window, pieces, m_state->header.secondRle, m_state->threads);
+}
+
+Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize, unsigned threads)
+{
+    SpanInput in(file);
+    Decoder decoder(in, threads);
+    VectorOutput out;
+    decoder.decode(out, maxSize);
+    return {decoder.name(), std::move(out.data)};
+}
+
+Comparison compare(Input& file, std::string_view name, Input& data, unsigned threads)
+{
+    InputWindow window(file);
+    const Header header = readHeader(window);
+    if (header.name != name)
+        return {Comparison::Kind::OtherName, header.name, 0};
+    ComparedOutput out(data);
+    try {
+        decodeBody(window, out, header.secondRle, threads);
+    } catch (const Mismatch&) {
+        return {Comparison::Kind::OtherBytes, {}, 0};
+    }
+    if (!out.whole())
+        return {Comparison::Kind::Shorter, {}, out.compared()};
+    return {};
+}
+
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
+               unsigned threads)
+{
+    SpanInput in(file);
+    SpanInput expected(data);
+    return compare(in, name, expected, threads).kind == Comparison::Kind::Same;
+}
+
+namespace {
+
+// A wave of blocks that the map places: each decoded from its own bit on.
+struct MappedBlock {
+    std::vector<std::uint8_t> stream; // its header and sorted bytes
+    std::array<std::uint8_t, 256> moves{};
+    std::vector<std::uint8_t> plain;
+    std::exception_ptr error;
+};
+
+// decodesTo through the map: true or false only when the file is as the map
+// says (every block's codes begin where it says); Mismatch thrown at a
+// difference; anything else is not the map's file, and nullopt sends the
+// caller to the plain way, which tells exactly what is wrong.
+std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string_view name,
+                                 std::span<const std::uint8_t> data, unsigned threads, const BlockMap& map)
+{
+    SpanInput in(file);
+    InputWindow window(in);
+    const Header header = readHeader(window);
+    if (header.name != name)
+        return false;
+    if (header.secondRle)
+        return std::nullopt;
+    window.want(4);
+    const std::int32_t total = ByteReader(window.bytes()).integer("the file ends before the Huffman total");
+    window.consume(4);
+    if (total < 0)
+        return std::nullopt;
+    const std::uint64_t tableAt = window.offset();
+    const HuffmanDecoder huffman(window, static_cast<std::uint32_t>(total));
+    const std::span<const std::uint8_t> stream = file.subspan(static_cast<std::size_t>(tableAt));
+    const std::uint64_t streamBits = std::uint64_t{stream.size()} * 8;
+    const std::size_t blocks = map.codeStarts.size();
+    std::uint64_t symbols = 0;
+    for (const std::uint32_t count : map.symbols)
+        symbols += count;
+    if (blocks == 0 || map.symbols.size() != blocks || map.codeStarts[0] != huffman.codeStart()
+        || symbols != static_cast<std::uint64_t>(total)
+        || symbols * huffman.shortestCode() > streamBits - huffman.codeStart())
+        return std::nullopt;
+
+    SpanInput expected(data);
+    ComparedOutput out(expected);
+    RleDecoder<ComparedOutput> rle(out);
+    std::array<std::uint8_t, 256> list{};
+    std::iota(list.begin(), list.end(), std::uint8_t{0});
+    std::uint64_t left = symbols;
+    const std::size_t waveSize = 2 * std::size_t{threads};
+    std::vector<MappedBlock> wave(std::min(waveSize, blocks));
+    std::vector<Unsorter> scratch(threads);
+    for (std::size_t from = 0; from < blocks; from += waveSize) {
+        const std::size_t count = std::min(waveSize, blocks - from);
+        // Each block's codes, and what its stretch of the stream does to
+        // the MTF list, taken from a list of its own positions: the list
+        // before it is known only once the blocks before are done.
+        std::atomic<bool> placed = true;
+        detail::parallelFor(count, threads, [&](std::size_t i) {
+            const std::size_t k = from + i;
+            MappedBlock& block = wave[i];
+            block.stream.resize(map.symbols[k]);
+            const std::uint64_t end = huffman.decodeAt(stream, map.codeStarts[k], block.stream.data(), map.symbols[k]);
+            const bool fits = k + 1 < blocks ? end == map.codeStarts[k + 1] : end <= streamBits && streamBits - end < 8;
+            if (!fits)
+                placed = false;
+            MoveToFrontDecoder positions;
+            positions.apply(block.stream);
+            block.moves = positions.list();
+        });
+        if (!placed)
+            return std::nullopt;
+        std::vector<std::array<std::uint8_t, 256>> before(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            before[i] = list;
+            for (std::size_t j = 0; j < 256; ++j)
+                list[j] = before[i][wave[i].moves[j]];
+        }
+        std::vector<std::uint64_t> leftAt(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            leftAt[i] = left - 12;
+            left -= map.symbols[from + i];
+        }
+        detail::parallelFor(count, threads, [&](std::size_t i, unsigned worker) {
+            MappedBlock& block = wave[i];
+            try {
+                for (std::uint8_t& b : block.stream)
+                    b = before[i][b];
+                if (block.stream.size() < 13)
+                    fail("a BWT block is longer than the data left");
+                const BlockHead head = readBlockHead(block.stream.data(), leftAt[i]);
+                if (head.n + 13 != block.stream.size())
+                    fail("a BWT block's length is not the map's");
+                block.plain.resize(head.n);
+                scratch[worker].run(std::span(block.stream).subspan(12), head.first, head.last, block.plain.data());
+            } catch (...) {
+                block.error = std::current_exception();
+            }
+        });
+        for (std::size_t i = 0; i < count; ++i) {
+            if (wave[i].error)
+                return std::nullopt;
+            rle.feed(wave[i].plain);
+        }
+    }
+    rle.finish();
+    return out.whole();
 }
 
 } // namespace
 
-Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize)
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
+               unsigned threads, const BlockMap& map)
 {
-    ByteReader in(file);
-    Package package;
-    const Header header = readHeader(in);
-    package.name = header.name;
-    KeptOutput out(maxSize);
-    decodeBody(in, out, header.secondRle);
-    package.data = out.take();
-    return package;
+    if (threads > 1 && !map.codeStarts.empty()) {
+        try {
+            if (const std::optional<bool> result = decodeMapped(file, name, data, threads, map))
+                return *result;
+        } catch (const Mismatch&) {
+            return false;
+        } catch (const FormatError&) {
+        }
+    }
+    return decodesTo(file, name, data, threads);
 }
 
-bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data)
+std::uint64_t largestFileFor(std::uint64_t contentSize)
 {
-    ByteReader in(file);
-    const Header header = readHeader(in);
-    if (header.name != name)
-        return false;
-    ComparedOutput out(data);
-    try {
-        decodeBody(in, out, header.secondRle);
-    } catch (const Mismatch&) {
-        return false;
-    }
-    return out.whole();
+    // Past this, the format's 32-bit Total holds no such file anyway.
+    constexpr std::uint64_t kBeyond = std::uint64_t{1} << 40;
+    if (contentSize > kBeyond)
+        return std::numeric_limits<std::uint64_t>::max();
+    const auto rle = [](std::uint64_t size) { return size + size / 5 + 6; };
+    const auto blocks = [](std::uint64_t size) { return size + 13 * (size / kMaxBlock + 1); };
+    // The second form runs RLE over the stream once more.
+    const std::uint64_t symbols = rle(blocks(rle(contentSize)));
+    // A code is at most 255 bits; the table at most 2559.
+    return kLongestHeader + 4 + (symbols * 255 + 2559 + 7) / 8;
 }
 
 } // namespace uz

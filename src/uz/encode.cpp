@@ -3,15 +3,11 @@
 #include "uz/names.h"
 
 #include "uz/bits.h"
+#include "uz/parallel.h"
 
 #include <divsufsort.h>
 
 #include <algorithm>
-#include <thread>
-#include <system_error>
-#include <mutex>
-#include <exception>
-#include <atomic>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -26,6 +22,7 @@ namespace uz {
 namespace {
 
 using detail::kMaxBlock;
+using detail::parallelFor;
 
 // Each maximal stretch of equal bytes, in pieces of at most 255: the runs
 // that the RLE stage emits, in order.
@@ -322,41 +319,6 @@ private:
 };
 
 
-// Runs work(i) for every i below count on up to threads threads, this one
-// among them. The first exception thrown ends the rest and goes on to the
-// caller; a thread that cannot be made leaves its share to the others.
-template <class Work>
-void parallelFor(std::size_t count, unsigned threads, const Work& work)
-{
-    std::atomic<std::size_t> next{0};
-    std::exception_ptr failure;
-    std::mutex failureLock;
-    const auto run = [&] {
-        for (std::size_t i; (i = next++) < count;) {
-            try {
-                work(i);
-            } catch (...) {
-                const std::lock_guard guard(failureLock);
-                if (!failure)
-                    failure = std::current_exception();
-                next = count;
-            }
-        }
-    };
-    std::vector<std::thread> helpers;
-    const std::size_t wanted = std::min<std::size_t>(threads, count);
-    try {
-        for (std::size_t k = 1; k < wanted; ++k)
-            helpers.emplace_back(run);
-    } catch (const std::system_error&) {
-    }
-    run();
-    for (std::thread& helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
 // What a stretch of the MTF stage's input does to its list: its bytes by
 // their last place in it, the latest first.
 struct Recency {
@@ -395,20 +357,19 @@ std::array<std::uint8_t, 256> listAfter(const Recency& r, const std::array<std::
     return after;
 }
 
-// Stretches of the stream that the later stages split their work into.
-constexpr std::size_t kChunk = std::size_t{1} << 20;
-
-// The Huffman stage over chunks on threads: the counts of all, one tree,
-// and each chunk's codes written at the bit where the ones before end.
-void huffmanEncodeParallel(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out, unsigned threads)
+// The Huffman stage over the stream's pieces (bounds: where each begins,
+// and its end) on threads: the counts of all, one tree, and each piece's
+// codes written at the bit where the ones before end, which map receives.
+void huffmanEncodeParallel(std::span<const std::uint8_t> data, const std::vector<std::size_t>& bounds,
+                           std::vector<std::uint8_t>& out, unsigned threads, BlockMap* map)
 {
     if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
         throw std::length_error("the file is too large for a .uz");
-    const std::size_t chunks = (data.size() + kChunk - 1) / kChunk;
-    const auto chunk = [&](std::size_t k) { return data.subspan(k * kChunk, std::min(kChunk, data.size() - k * kChunk)); };
-    std::vector<std::array<std::uint64_t, 256>> partCounts(chunks);
-    parallelFor(chunks, threads, [&](std::size_t k) {
-        for (const std::uint8_t b : chunk(k))
+    const std::size_t pieces = bounds.size() - 1;
+    const auto piece = [&](std::size_t k) { return data.subspan(bounds[k], bounds[k + 1] - bounds[k]); };
+    std::vector<std::array<std::uint64_t, 256>> partCounts(pieces);
+    parallelFor(pieces, threads, [&](std::size_t k) {
+        for (const std::uint8_t b : piece(k))
             ++partCounts[k][b];
     });
     std::array<std::uint64_t, 256> counts{};
@@ -419,14 +380,14 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, std::vector<std::
     const HuffmanTree tree(counts);
     std::uint64_t tableBits = 0;
     const std::array<Code, 256> codes = tree.codes(tableBits);
-    std::vector<std::uint64_t> startBit(chunks + 1, tableBits);
-    for (std::size_t k = 0; k < chunks; ++k) {
+    std::vector<std::uint64_t> startBit(pieces + 1, tableBits);
+    for (std::size_t k = 0; k < pieces; ++k) {
         std::uint64_t bitsOf = 0;
         for (std::size_t b = 0; b < 256; ++b)
             bitsOf += partCounts[k][b] * codes[b].length;
         startBit[k + 1] = startBit[k] + bitsOf;
     }
-    const auto bytes = static_cast<std::size_t>((startBit[chunks] + 7) / 8);
+    const auto bytes = static_cast<std::size_t>((startBit[pieces] + 7) / 8);
 
     const std::size_t at = out.size();
     out.resize(at + 4 + bytes + 8);
@@ -435,15 +396,15 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, std::vector<std::
     BitWriter table(stream);
     tree.writeTable(table);
 
-    // Each chunk's bits begin within a byte; its own buffer starts with that
+    // Each piece's bits begin within a byte; its own buffer starts with that
     // many zero bits, so that it is ORed into place byte for byte.
-    std::vector<std::vector<std::uint8_t>> written(chunks);
-    parallelFor(chunks, threads, [&](std::size_t k) {
+    std::vector<std::vector<std::uint8_t>> written(pieces);
+    parallelFor(pieces, threads, [&](std::size_t k) {
         const unsigned shift = static_cast<unsigned>(startBit[k] % 8);
         written[k].assign(static_cast<std::size_t>((shift + startBit[k + 1] - startBit[k] + 7) / 8) + 8, 0);
         BitWriter writer(written[k].data());
         writer.put(0, shift);
-        for (const std::uint8_t b : chunk(k)) {
+        for (const std::uint8_t b : piece(k)) {
             const Code& code = codes[b];
             if (code.length <= Code::kPiece)
                 writer.put(code.pieces[0], code.length);
@@ -452,15 +413,58 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, std::vector<std::
         }
         written[k].resize(static_cast<std::size_t>(writer.finish() - written[k].data()));
     });
-    for (std::size_t k = 0; k < chunks; ++k) {
-        const std::vector<std::uint8_t>& part = written[k];
-        if (part.empty())
-            continue;
-        std::uint8_t* place = stream + startBit[k] / 8;
-        place[0] |= part[0];
-        std::memcpy(place + 1, part.data() + 1, part.size() - 1);
+    for (std::size_t k = 0; k < pieces; ++k) {
+        std::vector<std::uint8_t>& part = written[k];
+        if (!part.empty()) {
+            std::uint8_t* place = stream + startBit[k] / 8;
+            place[0] |= part[0];
+            std::memcpy(place + 1, part.data() + 1, part.size() - 1);
+        }
+        part = {};
     }
     out.resize(at + 4 + bytes);
+    if (map) {
+        map->codeStarts.assign(startBit.begin(), startBit.end() - 1);
+        map->symbols.resize(pieces);
+        for (std::size_t k = 0; k < pieces; ++k)
+            map->symbols[k] = static_cast<std::uint32_t>(bounds[k + 1] - bounds[k]);
+    }
+}
+
+// RLE on threads: the data is cut where a byte differs from the one before,
+// so that no run is split, and each stretch is encoded on its own, as the
+// whole would encode it.
+std::vector<std::uint8_t> rleEncodeParallel(std::span<const std::uint8_t> data, unsigned threads)
+{
+    constexpr std::size_t kStretch = std::size_t{1} << 20;
+    std::vector<std::size_t> cuts{0};
+    std::size_t cut = 0;
+    for (std::size_t at = kStretch; at < data.size(); at += kStretch) {
+        // A run may pass the next marks too; each byte is looked at once.
+        if (cut >= at)
+            continue;
+        cut = at;
+        while (cut < data.size() && data[cut] == data[cut - 1])
+            ++cut;
+        if (cut == data.size())
+            break;
+        cuts.push_back(cut);
+    }
+    cuts.push_back(data.size());
+    const std::size_t stretches = cuts.size() - 1;
+    std::vector<std::vector<std::uint8_t>> parts(stretches);
+    parallelFor(stretches, threads, [&](std::size_t k) {
+        parts[k] = detail::rleEncode(data.subspan(cuts[k], cuts[k + 1] - cuts[k]));
+    });
+    std::vector<std::size_t> at(stretches + 1, 0);
+    for (std::size_t k = 0; k < stretches; ++k)
+        at[k + 1] = at[k] + parts[k].size();
+    std::vector<std::uint8_t> out(at[stretches]);
+    parallelFor(stretches, threads, [&](std::size_t k) {
+        std::memcpy(out.data() + at[k], parts[k].data(), parts[k].size());
+        parts[k] = {};
+    });
+    return out;
 }
 
 } // namespace
@@ -564,8 +568,11 @@ void huffmanEncode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>
 
 } // namespace detail
 
-std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads)
+std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads,
+                                   BlockMap* map)
 {
+    if (map)
+        *map = {};
     // One block or one thread: the stages one after another, a block at a
     // time, hold less.
     if (threads <= 1 || data.size() <= kMaxBlock)
@@ -573,9 +580,8 @@ std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::u
     std::vector<std::uint8_t> out;
     detail::appendHeader(out, name);
 
-    // RLE at once (a twentieth of the time); then every block is sorted into
-    // its own place in the stream.
-    std::vector<std::uint8_t> rle = detail::rleEncode(data);
+    // Every block is sorted into its own place in the stream.
+    std::vector<std::uint8_t> rle = rleEncodeParallel(data, threads);
     const std::size_t blocks = (rle.size() + kMaxBlock - 1) / kMaxBlock;
     std::vector<std::size_t> slot(blocks + 1, 0);
     for (std::size_t k = 0; k < blocks; ++k)
@@ -588,21 +594,18 @@ std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::u
     });
     rle = {};
 
-    // MTF: each chunk starts from the list that the ones before leave, which
+    // MTF: each block starts from the list that the ones before leave, which
     // their recencies give without running them.
-    const std::size_t chunks = (stream.size() + kChunk - 1) / kChunk;
-    const auto chunk = [&](std::size_t k) {
-        return std::span(stream).subspan(k * kChunk, std::min(kChunk, stream.size() - k * kChunk));
-    };
-    std::vector<Recency> recency(chunks);
-    parallelFor(chunks, threads, [&](std::size_t k) { recency[k] = recencyOf(chunk(k)); });
-    std::vector<std::array<std::uint8_t, 256>> listBefore(chunks);
+    const auto piece = [&](std::size_t k) { return std::span(stream).subspan(slot[k], slot[k + 1] - slot[k]); };
+    std::vector<Recency> recency(blocks);
+    parallelFor(blocks, threads, [&](std::size_t k) { recency[k] = recencyOf(piece(k)); });
+    std::vector<std::array<std::uint8_t, 256>> listBefore(blocks);
     std::iota(listBefore[0].begin(), listBefore[0].end(), std::uint8_t{0});
-    for (std::size_t k = 1; k < chunks; ++k)
+    for (std::size_t k = 1; k < blocks; ++k)
         listBefore[k] = listAfter(recency[k - 1], listBefore[k - 1]);
-    parallelFor(chunks, threads, [&](std::size_t k) { MoveToFrontList(listBefore[k]).encode(chunk(k)); });
+    parallelFor(blocks, threads, [&](std::size_t k) { MoveToFrontList(listBefore[k]).encode(piece(k)); });
 
-    huffmanEncodeParallel(stream, out, threads);
+    huffmanEncodeParallel(stream, slot, out, threads, map);
     return out;
 }
 

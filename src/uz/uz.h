@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -36,25 +37,100 @@ inline constexpr std::uint64_t kDefaultMaxSize = 2ull << 30;
 // for the format (about 2 GB).
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data);
 
+// Where the encoder put each BWT block in the Huffman stream: enough for the
+// check of a fresh .uz to decode its blocks at once.
+struct BlockMap {
+    std::vector<std::uint64_t> codeStarts; // the bit where a block's codes begin, from the table's first
+    std::vector<std::uint32_t> symbols;    // its bytes in the MTF stream: its header, n + 1
+};
+
 // The same bytes, made on up to threads threads of its own: every stage's
-// work is split (blocks for the sort, stretches for MTF and Huffman).
-std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads);
+// work is split, a block at a time. map, when given, receives where each
+// block went (nothing for a .uz made on one thread or of one block).
+std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads,
+                                   BlockMap* map = nullptr);
 
 struct Package {
     std::string name; // UTF-8, as the header holds it in either form
     std::vector<std::uint8_t> data;
 };
 
-// The name and content that file holds, in either signature's form. The
-// name is whatever the header stores: which names may be written is the
-// program's to decide. Throws FormatError when file breaks the format
-// (anything after its stream included), or when the content would grow past
-// maxSize bytes.
-Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize = kDefaultMaxSize);
+// Where a decoder reads a .uz from, a piece at a time.
+class Input {
+public:
+    virtual ~Input() = default;
+    // Up to count bytes into into: fewer only at the end, and 0 there. May
+    // throw what it likes; the decoder lets it through.
+    virtual std::size_t read(std::uint8_t* into, std::size_t count) = 0;
+};
+
+// Where a decoder puts the content, a piece at a time. May throw what it
+// likes, to stop the decoder (at a difference, say); the decoder lets it
+// through.
+class Output {
+public:
+    virtual ~Output() = default;
+    virtual void write(const std::uint8_t* bytes, std::size_t count) = 0;
+};
+
+// A .uz read from an Input as it is decoded: memory stays small (a few
+// MB, and about 2.5 MB more for each thread) whatever the file's size.
+class Decoder {
+public:
+    // Reads the signature and the name, at most 530 bytes, and throws
+    // FormatError when either breaks the format. threads: how many blocks
+    // are undone at once (at most 16).
+    explicit Decoder(Input& in, unsigned threads = 1);
+    ~Decoder();
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // The name that the header stores (UTF-8). Which names may be written is
+    // the program's to decide.
+    const std::string& name() const;
+
+    // The content, to out, once. Throws FormatError when the rest of the
+    // file breaks the format (anything after its stream included), or when
+    // the content would grow past maxSize bytes; what reached out by then is
+    // not the content.
+    void decode(Output& out, std::uint64_t maxSize = kDefaultMaxSize);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The name and content that file holds, in either signature's form, as
+// Decoder gives them.
+Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize = kDefaultMaxSize, unsigned threads = 1);
 
 // True when file holds name (UTF-8) and data exactly. It decodes only as far as the
 // first difference and keeps nothing of what it decodes. Throws FormatError
 // when file breaks the format before a difference shows.
-bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data);
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
+               unsigned threads = 1);
+
+// decodesTo on up to threads threads, for a .uz that compress has just made
+// with map: its blocks decode at once. The map is not trusted: a file that
+// is not as it says is decoded the plain way, with the same answer.
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
+               unsigned threads, const BlockMap& map);
+
+// How a .uz stands to a name and a content.
+struct Comparison {
+    enum class Kind { Same, OtherName, OtherBytes, Shorter };
+    Kind kind = Kind::Same;
+    std::string name;            // OtherName: the one it holds
+    std::uint64_t contentSize{}; // Shorter: the bytes it holds, all equal to the first of the content's
+};
+
+// file against name and data, each read a piece at a time and decoded only as
+// far as the first difference. Throws FormatError when file breaks the
+// format before a difference shows.
+Comparison compare(Input& file, std::string_view name, Input& data, unsigned threads = 1);
+
+// The largest .uz that a file of contentSize bytes can give, any name and
+// either form: a .uz larger than this cannot hold that file.
+std::uint64_t largestFileFor(std::uint64_t contentSize);
 
 } // namespace uz

@@ -4,6 +4,7 @@
 #include "platform/error.h"
 #include "platform/collate.h"
 #include "platform/filesystem.h"
+#include "platform/process.h"
 #include "uz/uz.h"
 #include "version.h"
 
@@ -18,7 +19,6 @@
 #include <span>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 namespace uztool {
 
@@ -51,11 +51,11 @@ struct Options {
 std::string usageText()
 {
     return "usage: mossvane-uz compress [-o DIR] [-j N] FILE...\n"
-           "       mossvane-uz decompress [--force] [--max-size BYTES] FILE.uz...\n"
+           "       mossvane-uz decompress [-j N] [--force] [--max-size BYTES] FILE.uz...\n"
            "Writes and reads the .uz files of Unreal Tournament's download redirects.\n"
            "  compress FILE...        write FILE.uz beside each FILE, checked by reading it back\n"
            "  -o, --output DIR        compress writes the .uz files into DIR instead\n"
-           "  -j, --threads N         compress on N threads (default: every core); the bytes are the same\n"
+           "  -j, --threads N         work on N threads (default: every core); the bytes are the same\n"
            "  decompress FILE.uz...   write the file that each .uz holds into the .uz's folder\n"
            "  --force                 let decompress replace a file of that name\n"
            "  --max-size BYTES        refuse a .uz that holds more (suffix K, M or G; default 2G)\n"
@@ -159,8 +159,8 @@ Options parseOptions(const std::vector<std::string>& arguments)
         throw UsageError(options.mode == Mode::Compress ? "no FILE given" : "no FILE.uz given");
     if (options.mode == Mode::Compress && (options.force || options.maxSize != uz::kDefaultMaxSize))
         throw UsageError("--force and --max-size are for decompress");
-    if (options.mode == Mode::Decompress && (!options.outputDir.empty() || options.threads != 0))
-        throw UsageError("-o and -j are for compress");
+    if (options.mode == Mode::Decompress && !options.outputDir.empty())
+        throw UsageError("-o is for compress");
     return options;
 }
 
@@ -272,8 +272,9 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     constexpr const char* kTooLarge = "is larger than a .uz can hold";
     const std::string content = readFile(path, kMaxInput, kTooLarge);
     std::vector<std::uint8_t> packed;
+    uz::BlockMap map;
     try {
-        packed = uz::compress(*name, bytesOf(content), threads);
+        packed = uz::compress(*name, bytesOf(content), threads, &map);
     } catch (const std::length_error&) {
         throw FileError(kTooLarge);
     } catch (const std::invalid_argument& error) {
@@ -282,7 +283,7 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     damageForTest(packed);
     constexpr const char* kNotTheFile = "the .uz would not decode to the file: ";
     try {
-        if (!uz::decodesTo(packed, *name, bytesOf(content)))
+        if (!uz::decodesTo(packed, *name, bytesOf(content), threads, map))
             throw FileError(std::string(kNotTheFile) + "its bytes differ; nothing was written");
     } catch (const uz::FormatError& error) {
         throw FileError(kNotTheFile + std::string(error.what()) + "; nothing was written");
@@ -314,27 +315,86 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     return warning;
 }
 
-void decompressFile(const std::string& path, const Options& options)
-{
-    const std::string file = readFile(path, platform::kNoSizeLimit, "is too large to read");
-    uz::Package package;
-    try {
-        package = uz::decompress(bytesOf(file), options.maxSize);
-    } catch (const uz::FormatError& error) {
-        if (std::string_view(error.what()).starts_with("the content is larger than the limit"))
-            throw FileError(std::string(error.what()) + " (--max-size)");
-        throw FileError(error.what());
+// The .uz's bytes as the decoder reads them.
+class FileInput : public uz::Input {
+public:
+    explicit FileInput(platform::FileReader& file) : m_file(file) {}
+
+    std::size_t read(std::uint8_t* into, std::size_t count) override
+    {
+        const std::optional<std::size_t> got = m_file.read(into, count);
+        if (!got)
+            throw FileError("cannot be read: " + platform::lastSystemErrorText());
+        return *got;
     }
+
+private:
+    platform::FileReader& m_file;
+};
+
+// Where the content goes: the new file's pieces. A failed write stops the
+// decoder.
+struct WriteStopped {};
+
+class PieceOutput : public uz::Output {
+public:
+    explicit PieceOutput(const platform::PieceWriter& put) : m_put(put) {}
+
+    void write(const std::uint8_t* bytes, std::size_t count) override
+    {
+        if (!m_put(textOf({bytes, count})))
+            throw WriteStopped{};
+    }
+
+private:
+    const platform::PieceWriter& m_put;
+};
+
+// The file that the .uz holds, in the .uz's folder: its name read and
+// judged before anything else, its content written as it is decoded, under a
+// temporary name that becomes the file's only once all of it decoded.
+void decompressFile(const std::string& path, const Options& options, unsigned threads)
+{
+    platform::FileReader file(path);
+    switch (file.state()) {
+    case platform::ReadResult::Ok: break;
+    case platform::ReadResult::Missing: throw FileError("no such file");
+    case platform::ReadResult::Failed: throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
+    }
+    FileInput input(file);
+    const auto decodeFailure = [](const uz::FormatError& error) {
+        if (std::string_view(error.what()).starts_with("the content is larger than the limit"))
+            return FileError(std::string(error.what()) + " (--max-size)");
+        return FileError(error.what());
+    };
+    std::optional<uz::Decoder> decoder;
+    try {
+        decoder.emplace(input, threads);
+    } catch (const uz::FormatError& error) {
+        throw decodeFailure(error);
+    }
+    const std::string& name = decoder->name();
     // The name may reach no other folder, and no file that Windows would
     // take for another (a device, a name it cuts short), nor the .uz itself.
-    if (const char* problem = namePolicyProblem(package.name))
+    if (const char* problem = namePolicyProblem(name))
         throw FileError(std::string("its name cannot be written: ") + problem);
     const std::string folder = path.substr(0, path.size() - platform::fileNameOf(path).size());
-    const std::string target = folder + package.name;
+    const std::string target = folder + name;
     const std::string own = platform::fileNameOf(path);
-    if (platform::kNamesIgnoreCase ? platform::equalsIgnoringCase(package.name, own) : package.name == own)
+    if (platform::kNamesIgnoreCase ? platform::equalsIgnoringCase(name, own) : name == own)
         throw FileError("its name is that of the .uz itself, which it would replace; nothing was written");
-    switch (platform::writeNewFile(target, textOf(package.data), options.force)) {
+    const auto content = [&](const platform::PieceWriter& put) {
+        PieceOutput out(put);
+        try {
+            decoder->decode(out, options.maxSize);
+        } catch (const WriteStopped&) {
+            return false;
+        } catch (const uz::FormatError& error) {
+            throw decodeFailure(error);
+        }
+        return true;
+    };
+    switch (platform::writeNewFile(target, content, options.force)) {
     case platform::WriteResult::Ok: return;
     case platform::WriteResult::Exists: throw FileError(target + " exists; --force replaces it");
     case platform::WriteResult::Failed:
@@ -367,14 +427,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     int status = kStatusDone;
     for (const std::string& path : options.files) {
         try {
+            const unsigned threads = options.threads != 0 ? options.threads : platform::usableCores();
             if (options.mode == Mode::Compress) {
-                const unsigned threads
-                    = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
                 const std::string warning = compressFile(path, options.outputDir, threads);
                 if (!warning.empty())
                     err << "mossvane-uz: warning: " << warning << '\n' << std::flush;
             } else {
-                decompressFile(path, options);
+                decompressFile(path, options, threads);
             }
         } catch (const FileError& error) {
             err << "mossvane-uz: " << path << ": " << error.what() << '\n' << std::flush;

@@ -304,7 +304,7 @@ TEST(UzTool, HelpVersionAndUsage)
                                Wrong{{"compress", "--force", "a.u"}, "--force and --max-size are for decompress"},
                                Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"},
                                Wrong{{"compress", "-j", "0", "a.u"}, "-j takes a count of threads from 1 to 1024, not '0'"},
-                               Wrong{{"decompress", "-j", "2", "a.uz"}, "-o and -j are for compress"}}) {
+                               Wrong{{"decompress", "-o", "out", "a.uz"}, "-o is for compress"}}) {
         const Result run = runTool(temp.path(), wrong.args);
         EXPECT_EQ(run.status, 2) << wrong.message;
         EXPECT_TRUE(run.err.starts_with("mossvane-uz: " + wrong.message)) << run.err;

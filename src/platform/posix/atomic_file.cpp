@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <csignal>
 #include <ctime>
+#include <utility>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -31,6 +32,7 @@ public:
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     // Closes now so that a late write error shows.
     bool close()
     {
@@ -338,6 +340,48 @@ ReadResult readWholeFile(const std::string& path, std::string& content, std::siz
                                                                                      : ReadResult::Failed;
 }
 
+FileReader::FileReader(const std::string& path)
+{
+    const int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (raw < 0) {
+        m_state = errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        return;
+    }
+    Fd fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    m_size = static_cast<std::uint64_t>(st.st_size);
+    m_handle = fd.release();
+    m_state = ReadResult::Ok;
+}
+
+FileReader::~FileReader()
+{
+    if (m_handle >= 0)
+        ::close(static_cast<int>(m_handle));
+}
+
+std::optional<std::size_t> FileReader::read(void* into, std::size_t count)
+{
+    if (m_handle < 0) {
+        errno = EBADF;
+        return std::nullopt;
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(static_cast<int>(m_handle), static_cast<char*>(into) + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
 bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
 {
     const std::string target = resolveTarget(path);
@@ -445,6 +489,12 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
                          const std::function<bool(const std::string& temporary)>& check)
 {
+    return writeNewFile(path, [&](const PieceWriter& put) { return put(content); }, replace, check);
+}
+
+WriteResult writeNewFile(const std::string& path, const std::function<bool(const PieceWriter& put)>& content,
+                         bool replace, const std::function<bool(const std::string& temporary)>& check)
+{
     const Place place = placeOf(path);
     removeStaleTemporariesOf(place);
     std::string temp;
@@ -460,7 +510,14 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
         errno = reason;
         return result;
     };
-    if (!writeAll(fd.get(), content) || ::fsync(fd.get()) != 0 || !fd.close())
+    bool written = false;
+    try {
+        written = content([&](std::string_view piece) { return writeAll(fd.get(), piece); });
+    } catch (...) {
+        ::unlink(temp.c_str());
+        throw;
+    }
+    if (!written || ::fsync(fd.get()) != 0 || !fd.close())
         return discard(WriteResult::Failed);
     if (check && !check(temp))
         return discard(WriteResult::Refused);

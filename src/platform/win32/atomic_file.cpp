@@ -23,6 +23,12 @@ public:
     Handle& operator=(const Handle&) = delete;
     bool valid() const { return m_h != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return m_h; }
+    HANDLE release()
+    {
+        const HANDLE h = m_h;
+        m_h = INVALID_HANDLE_VALUE;
+        return h;
+    }
     bool close()
     {
         if (!valid())
@@ -235,6 +241,49 @@ ReadResult readWholeFile(const std::string& path, std::string& content, std::siz
     return readAll(file.get(), content, maxBytes) ? ReadResult::Ok : ReadResult::Failed;
 }
 
+FileReader::FileReader(const std::string& path)
+{
+    Handle file(CreateFileW(win32::widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) {
+        const DWORD error = GetLastError();
+        m_state = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
+                                                                                 : ReadResult::Failed;
+        return;
+    }
+    LARGE_INTEGER size{};
+    if (GetFileType(file.get()) != FILE_TYPE_DISK || !GetFileSizeEx(file.get(), &size))
+        return;
+    m_size = static_cast<std::uint64_t>(size.QuadPart);
+    m_handle = reinterpret_cast<std::intptr_t>(file.release());
+    m_state = ReadResult::Ok;
+}
+
+FileReader::~FileReader()
+{
+    if (m_handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+}
+
+std::optional<std::size_t> FileReader::read(void* into, std::size_t count)
+{
+    if (m_handle == -1) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return std::nullopt;
+    }
+    std::size_t done = 0;
+    while (done < count) {
+        const DWORD chunk = count - done > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count - done);
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(m_handle), static_cast<char*>(into) + done, chunk, &got, nullptr))
+            return std::nullopt;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
 {
     const DWORD attributes = GetFileAttributesW(win32::widePath(path).c_str());
@@ -321,6 +370,12 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
                          const std::function<bool(const std::string& temporary)>& check)
 {
+    return writeNewFile(path, [&](const PieceWriter& put) { return put(content); }, replace, check);
+}
+
+WriteResult writeNewFile(const std::string& path, const std::function<bool(const PieceWriter& put)>& content,
+                         bool replace, const std::function<bool(const std::string& temporary)>& check)
+{
     std::size_t cut = path.size();
     while (cut > 0 && !isSeparator(path[cut - 1]))
         --cut;
@@ -329,7 +384,15 @@ WriteResult writeNewFile(const std::string& path, std::string_view content, bool
     Handle file(openTemporary(path.substr(0, cut), temporaryBase(path.substr(cut)), temp));
     if (!file.valid())
         return WriteResult::Failed;
-    bool ok = writeAll(file.get(), content) && FlushFileBuffers(file.get()) != 0;
+    bool ok = false;
+    try {
+        ok = content([&](std::string_view piece) { return writeAll(file.get(), piece); });
+    } catch (...) {
+        file.close();
+        DeleteFileW(win32::widePath(temp).c_str());
+        throw;
+    }
+    ok = ok && FlushFileBuffers(file.get()) != 0;
     ok = file.close() && ok;
     if (ok && check && !check(temp)) {
         DeleteFileW(win32::widePath(temp).c_str());
