@@ -1,4 +1,5 @@
-// Any bytes encoded and decoded again come back whole. The first byte picks
+// Any bytes encoded and decoded again come back whole, on one thread or
+// several. The first byte picks
 // a shape: mostly the bytes as they are or each byte as a run, and now and
 // then the bytes repeated past the end of the first BWT block.
 #include "uz/detail.h"
@@ -34,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> file = uz::compress("fuzz.u", input);
     const uz::Package package = uz::decompress(file);
     if (package.name != "fuzz.u" || package.data != input || !uz::decodesTo(file, "fuzz.u", input))
+        __builtin_trap();
+    // The encoder on threads writes the same bytes, and its check through
+    // the map agrees.
+    const unsigned threads = 2 + shape / 8 % 3;
+    uz::BlockMap map;
+    if (uz::compress("fuzz.u", input, threads, &map) != file || !uz::decodesTo(file, "fuzz.u", input, threads, map))
         __builtin_trap();
     return 0;
 }

@@ -3,12 +3,11 @@
 #include "platform/atomicfile.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "uz/file_input.h"
 #include "uz/uz.h"
 
 #include <cstdint>
 #include <new>
-#include <span>
-#include <string_view>
 
 namespace cli {
 
@@ -16,59 +15,53 @@ namespace {
 
 constexpr const char* kMismatch = "the .uz does not decode to its file: ";
 
-std::span<const std::uint8_t> bytesOf(std::string_view text)
+std::optional<std::string> openProblem(const platform::FileReader& file)
 {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
-std::optional<std::string> readProblem(const std::string& path, std::string& content)
-{
-    if (platform::readWholeFile(path, content) == platform::ReadResult::Ok)
+    if (file.state() == platform::ReadResult::Ok)
         return std::nullopt;
     return platform::lastSystemErrorText();
 }
 
-// What differs, once the .uz is known not to hold name and data: decoded no
-// further than data's size, so a .uz that holds far more costs no more.
-std::string difference(std::span<const std::uint8_t> packed, const std::string& name,
-                       std::span<const std::uint8_t> data)
-{
-    uz::Package package;
-    try {
-        package = uz::decompress(packed, data.size());
-    } catch (const uz::FormatError&) {
-        // Either more content than the file has, or a break past the first
-        // byte that differs.
-        return "its bytes differ from the file's";
-    }
-    if (package.name != name)
-        return "it holds the name " + package.name;
-    if (package.data.size() < data.size())
-        return "it holds " + std::to_string(package.data.size()) + " bytes, the file " + std::to_string(data.size());
-    return "its bytes differ from the file's";
-}
-
 } // namespace
 
+// Both files are read a piece at a time and compared as the .uz decodes, so
+// that memory stays small whatever either holds, and a .uz larger than any
+// of its file could be is refused before it is read.
 std::optional<std::string> uzMismatch(const std::string& file, const std::string& output)
 {
     const std::optional<std::string> name = platform::fileNameAsText(platform::fileNameOf(file));
     if (!name)
         return kMismatch + std::string("the file's name is not UTF-8, and a .uz stores its name as text");
     try {
-        std::string packed;
-        if (const auto problem = readProblem(output, packed))
+        platform::FileReader packed(output);
+        if (const auto problem = openProblem(packed))
             return kMismatch + ("cannot read it: " + *problem);
-        std::string content;
-        if (const auto problem = readProblem(file, content))
+        platform::FileReader content(file);
+        if (const auto problem = openProblem(content))
             return kMismatch + ("cannot read the file: " + *problem);
+        if (packed.size() > uz::largestFileFor(content.size()))
+            return kMismatch + ("it is " + std::to_string(packed.size()) + " bytes, more than any .uz of a file of "
+                                + std::to_string(content.size()) + " bytes can be");
+        uz::FileInput packedBytes(packed, "cannot read it: ");
+        uz::FileInput contentBytes(content, "cannot read the file: ");
+        uz::Comparison comparison;
         try {
-            if (uz::decodesTo(bytesOf(packed), *name, bytesOf(content)))
-                return std::nullopt;
+            comparison = uz::compare(packedBytes, *name, contentBytes);
         } catch (const uz::FormatError& error) {
             return kMismatch + std::string(error.what());
+        } catch (const uz::ReadFailure& error) {
+            return kMismatch + std::string(error.what());
         }
-        return kMismatch + difference(bytesOf(packed), *name, bytesOf(content));
+        switch (comparison.kind) {
+        case uz::Comparison::Kind::Same: return std::nullopt;
+        case uz::Comparison::Kind::OtherName: return kMismatch + ("it holds the name " + comparison.name);
+        case uz::Comparison::Kind::Shorter:
+            return kMismatch
+                + ("it holds " + std::to_string(comparison.contentSize) + " bytes, the file "
+                   + std::to_string(content.size()));
+        case uz::Comparison::Kind::OtherBytes: break;
+        }
+        return kMismatch + std::string("its bytes differ from the file's");
     } catch (const std::bad_alloc&) {
         return kMismatch + std::string("not enough memory to read it back");
     }

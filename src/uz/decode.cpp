@@ -40,10 +40,11 @@ class InputWindow {
 public:
     static constexpr std::size_t kWindow = std::size_t{1} << 20;
 
-    explicit InputWindow(Input& in) : m_in(in), m_buffer(2 * kWindow) {}
+    explicit InputWindow(Input& in) : m_in(in) {}
 
     // At least count bytes (at most kWindow) from the read position on, or
-    // all that the file has left, which ended() then tells.
+    // all that the file has left, which ended() then tells. The buffer grows
+    // to what is asked, so that a small file costs little.
     void want(std::size_t count)
     {
         if (available() >= count || m_ended)
@@ -53,6 +54,8 @@ public:
             m_end -= m_pos;
             m_pos = 0;
         }
+        if (m_buffer.size() < 2 * count)
+            m_buffer.resize(std::min(std::max(2 * count, 2 * m_buffer.size()), 2 * kWindow));
         while (m_end < count && !m_ended) {
             const std::size_t got = m_in.read(m_buffer.data() + m_end, m_buffer.size() - m_end);
             m_end += got;
@@ -278,7 +281,9 @@ public:
     void decode(std::uint8_t* out, std::size_t count)
     {
         while (count > 0) {
-            m_window.want(InputWindow::kWindow);
+            // Enough for the codes, to the window's size.
+            m_window.want(static_cast<std::size_t>(
+                std::min<std::uint64_t>(InputWindow::kWindow, std::uint64_t{count} * m_longest / 8 + 16)));
             checkTotalOnceEnded();
             std::size_t piece = count;
             if (!m_window.ended()) {
@@ -468,7 +473,7 @@ private:
 // (decodesTo).
 class PieceOutput {
 public:
-    PieceOutput(Output& out, std::uint64_t maxSize) : m_out(out), m_max(maxSize), m_buffer(kPiece) {}
+    PieceOutput(Output& out, std::uint64_t maxSize) : m_out(out), m_max(maxSize), m_buffer(kFirstPiece) {}
 
     void append(const std::uint8_t* bytes, std::size_t count)
     {
@@ -502,9 +507,13 @@ public:
         if (m_fill > 0)
             m_out.write(m_buffer.data(), m_fill);
         m_fill = 0;
+        // A larger content goes out in larger pieces.
+        if (m_buffer.size() < kPiece)
+            m_buffer.resize(2 * m_buffer.size());
     }
 
 private:
+    static constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
     static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
     void grow(std::size_t count)
@@ -527,7 +536,7 @@ struct Mismatch {};
 // window at a time.
 class ComparedOutput {
 public:
-    explicit ComparedOutput(Input& expected) : m_expected(expected), m_buffer(kPiece) {}
+    explicit ComparedOutput(Input& expected) : m_expected(expected), m_buffer(kFirstPiece) {}
 
     void append(const std::uint8_t* bytes, std::size_t count)
     {
@@ -566,11 +575,14 @@ public:
     bool whole() { return next().empty(); }
 
 private:
+    static constexpr std::size_t kFirstPiece = std::size_t{1} << 16;
     static constexpr std::size_t kPiece = std::size_t{1} << 20;
 
     std::span<const std::uint8_t> next()
     {
         if (m_pos == m_end && !m_ended) {
+            if (m_end == m_buffer.size() && m_buffer.size() < kPiece)
+                m_buffer.resize(2 * m_buffer.size());
             m_end = m_expected.read(m_buffer.data(), m_buffer.size());
             m_pos = 0;
             m_ended = m_end == 0;

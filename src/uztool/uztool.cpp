@@ -5,6 +5,7 @@
 #include "platform/collate.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "uz/file_input.h"
 #include "uz/uz.h"
 #include "version.h"
 
@@ -315,23 +316,6 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     return warning;
 }
 
-// The .uz's bytes as the decoder reads them.
-class FileInput : public uz::Input {
-public:
-    explicit FileInput(platform::FileReader& file) : m_file(file) {}
-
-    std::size_t read(std::uint8_t* into, std::size_t count) override
-    {
-        const std::optional<std::size_t> got = m_file.read(into, count);
-        if (!got)
-            throw FileError("cannot be read: " + platform::lastSystemErrorText());
-        return *got;
-    }
-
-private:
-    platform::FileReader& m_file;
-};
-
 // Where the content goes: the new file's pieces. A failed write stops the
 // decoder.
 struct WriteStopped {};
@@ -361,7 +345,7 @@ void decompressFile(const std::string& path, const Options& options, unsigned th
     case platform::ReadResult::Missing: throw FileError("no such file");
     case platform::ReadResult::Failed: throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
     }
-    FileInput input(file);
+    uz::FileInput input(file, "cannot be read: ");
     const auto decodeFailure = [](const uz::FormatError& error) {
         if (std::string_view(error.what()).starts_with("the content is larger than the limit"))
             return FileError(std::string(error.what()) + " (--max-size)");
@@ -436,6 +420,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
                 decompressFile(path, options, threads);
             }
         } catch (const FileError& error) {
+            err << "mossvane-uz: " << path << ": " << error.what() << '\n' << std::flush;
+            status = kStatusFailed;
+        } catch (const uz::ReadFailure& error) {
             err << "mossvane-uz: " << path << ": " << error.what() << '\n' << std::flush;
             status = kStatusFailed;
         } catch (const std::bad_alloc&) {

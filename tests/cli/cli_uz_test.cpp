@@ -37,6 +37,7 @@ enum class Left {
     OtherName,   // a whole .uz of the same bytes under another name
     FewerBytes,  // a whole .uz of the file less its last byte
     MoreBytes,   // a whole .uz of the file and one byte more
+    Giant,       // the file's .uz with zeros after it, to a million bytes: far more than its file could give
     NothingOverA // nothing, over a .uz from an earlier run that is no .uz
 };
 
@@ -74,6 +75,7 @@ TEST_P(CliVerify, AUzThatDoesNotDecodeToItsFileFailsIt)
     case Left::OtherName: uz = uzOf("DM-Other.unr", content); break;
     case Left::FewerBytes: uz = uzOf("DM-Verify.unr", content.substr(0, content.size() - 1)); break;
     case Left::MoreBytes: uz = uzOf("DM-Verify.unr", content + "x"); break;
+    case Left::Giant: uz.resize(1000000); break;
     case Left::NothingOverA: m_temp.file("Maps/DM-Verify.unr.uz", "old"); break;
     default: break;
     }
@@ -114,6 +116,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  "the .uz does not decode to its file: it holds LESS bytes, the file SIZE"},
                       VerifyCase{"MoreBytesFail", Left::MoreBytes, true,
                                  "the .uz does not decode to its file: its bytes differ from the file's"},
+                      VerifyCase{"GiantFailsUnread", Left::Giant, true,
+                                 "the .uz does not decode to its file: it is 1000000 bytes, more than any .uz of a "
+                                 "file of SIZE bytes can be"},
                       VerifyCase{"NoOutputStaysNoOutput", Left::NothingOverA, true, "the tool wrote no .uz"}),
     testsupport::ByName());
 

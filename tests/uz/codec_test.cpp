@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,6 +108,19 @@ Bytes text(std::size_t size)
     return fromText(out.substr(0, size));
 }
 
+// Random bytes in runs of random length, most of them short.
+Bytes randomRuns(std::size_t size, unsigned seed)
+{
+    std::mt19937 random(seed);
+    Bytes out;
+    while (out.size() < size) {
+        const std::size_t length = random() % 8 == 0 ? 5 + random() % 300 : 1 + random() % 6;
+        out.insert(out.end(), length, static_cast<std::uint8_t>(random()));
+    }
+    out.resize(size);
+    return out;
+}
+
 Bytes joined(Bytes a, const Bytes& b)
 {
     a.insert(a.end(), b.begin(), b.end());
@@ -150,6 +164,8 @@ std::vector<TableRow> referenceTable()
         {"ThreeBlocksAndAFew", withoutRuns(3 * block + 7, 4), 3 * block + 7},
         // Five of the run close the first block; its count opens the second.
         {"RunCutByTheBlockEnd", joined(withoutRuns(block - 5, 5), run(10, 'z')), block + 1},
+        // Runs short and long, their count bytes all through three blocks.
+        {"BlocksOfRuns", randomRuns(4000000, 6), 727718},
     };
 }
 
@@ -344,6 +360,167 @@ TEST(Codec, DecodesToTellsEveryDifference)
     EXPECT_FALSE(uz::decodesTo(file, "Text.u", joined(data, {0})));
     // A break before any difference is a break, not a difference.
     EXPECT_THROW(uz::decodesTo(std::span(file).first(file.size() - 2), "Text.u", data), uz::FormatError);
+}
+
+// Reads a few bytes at a time, so that every window's edge falls somewhere
+// new.
+class TrickleInput : public uz::Input {
+public:
+    explicit TrickleInput(std::span<const std::uint8_t> data) : m_data(data) {}
+
+    std::size_t read(std::uint8_t* into, std::size_t count) override
+    {
+        const std::size_t part = std::min({count, m_data.size() - m_pos, 1 + m_reads++ % 7});
+        std::copy_n(m_data.begin() + static_cast<std::ptrdiff_t>(m_pos), part, into);
+        m_pos += part;
+        return part;
+    }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    std::size_t m_pos = 0;
+    std::size_t m_reads = 0;
+};
+
+class KeptOutput : public uz::Output {
+public:
+    void write(const std::uint8_t* bytes, std::size_t count) override { data.insert(data.end(), bytes, bytes + count); }
+    Bytes data;
+};
+
+Bytes mixedBlocks()
+{
+    return joined(joined(text(300000), randomRuns(400000, 8)), joined(run(70000, 'q'), randomBytes(200000, 9)));
+}
+
+// What a decode tells, as one text: the content's size and name, or why not.
+std::string outcomeOf(const Bytes& file, unsigned threads)
+{
+    try {
+        TrickleInput in(file);
+        uz::Decoder decoder(in, threads);
+        KeptOutput out;
+        decoder.decode(out);
+        return decoder.name() + " " + std::to_string(out.data.size());
+    } catch (const uz::FormatError& error) {
+        return error.what();
+    }
+}
+
+// Read and compared a few bytes at a time, on any count of threads, a file
+// of several blocks decodes to the same; and a damaged one is refused with
+// the same reason, the first break in its order.
+TEST(Codec, DecodesAlikeOnEveryCountOfThreadsAndEveryReadSize)
+{
+    const Bytes data = mixedBlocks();
+    const Bytes file = uz::compress("Mixed.u", data);
+    for (const unsigned threads : {1u, 3u, 16u}) {
+        TrickleInput in(file);
+        uz::Decoder decoder(in, threads);
+        EXPECT_EQ(decoder.name(), "Mixed.u");
+        KeptOutput out;
+        decoder.decode(out);
+        EXPECT_EQ(out.data, data) << threads << " threads";
+        TrickleInput again(file);
+        TrickleInput expected(data);
+        EXPECT_EQ(uz::compare(again, "Mixed.u", expected, threads).kind, uz::Comparison::Kind::Same) << threads;
+    }
+    std::mt19937 random(11);
+    for (int k = 0; k < 12; ++k) {
+        Bytes damaged = file;
+        const std::size_t at = 20 + random() % (file.size() - 20);
+        damaged[at] ^= static_cast<std::uint8_t>(1 + random() % 255);
+        const std::string alone = outcomeOf(damaged, 1);
+        EXPECT_NE(alone, "Mixed.u " + std::to_string(data.size())) << at;
+        EXPECT_EQ(outcomeOf(damaged, 4), alone) << at;
+        EXPECT_EQ(outcomeOf(damaged, 16), alone) << at;
+    }
+}
+
+TEST(Codec, ComparisonTellsHowAFileDiffers)
+{
+    const Bytes data = text(400000);
+    const Bytes file = uz::compress("Deck.u", data);
+    const auto compare = [&](std::string_view name, const Bytes& content) {
+        TrickleInput in(file);
+        TrickleInput expected(content);
+        return uz::compare(in, name, expected, 2);
+    };
+    EXPECT_EQ(compare("Deck.u", data).kind, uz::Comparison::Kind::Same);
+    const uz::Comparison named = compare("deck.u", data);
+    EXPECT_EQ(named.kind, uz::Comparison::Kind::OtherName);
+    EXPECT_EQ(named.name, "Deck.u");
+    Bytes changed = data;
+    changed[300001] ^= 4;
+    EXPECT_EQ(compare("Deck.u", changed).kind, uz::Comparison::Kind::OtherBytes);
+    EXPECT_EQ(compare("Deck.u", Bytes(data.begin(), data.end() - 1)).kind, uz::Comparison::Kind::OtherBytes);
+    const uz::Comparison shorter = compare("Deck.u", joined(data, fromText("more")));
+    EXPECT_EQ(shorter.kind, uz::Comparison::Kind::Shorter);
+    EXPECT_EQ(shorter.contentSize, data.size());
+}
+
+// The check of a fresh .uz through the encoder's map answers as the plain
+// decode does, whether the map is true or not.
+TEST(Codec, TheMappedCheckAnswersAsThePlainOne)
+{
+    const Bytes data = mixedBlocks();
+    uz::BlockMap map;
+    const Bytes file = uz::compress("Mixed.u", data, 4, &map);
+    ASSERT_GE(map.codeStarts.size(), 3u);
+    EXPECT_EQ(map.codeStarts.size(), map.symbols.size());
+    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, map));
+    Bytes changed = data;
+    changed[600000] ^= 1;
+    EXPECT_FALSE(uz::decodesTo(file, "Mixed.u", changed, 4, map));
+    EXPECT_FALSE(uz::decodesTo(file, "Other.u", data, 4, map));
+
+    uz::BlockMap wrong = map;
+    wrong.codeStarts[2] += 3;
+    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, wrong));
+    std::swap(wrong.symbols[0], wrong.symbols[1]);
+    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, wrong));
+    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, uz::BlockMap{}));
+
+    // A damaged .uz, whatever its map says, is refused as the plain way
+    // refuses it.
+    for (const std::size_t at : {file.size() / 3, file.size() / 2, file.size() - 10}) {
+        Bytes damaged = file;
+        damaged[at] ^= 0x20;
+        std::string plain;
+        std::string mapped;
+        try {
+            plain = uz::decodesTo(damaged, "Mixed.u", data) ? "same" : "differs";
+        } catch (const uz::FormatError& error) {
+            plain = error.what();
+        }
+        try {
+            mapped = uz::decodesTo(damaged, "Mixed.u", data, 4, map) ? "same" : "differs";
+        } catch (const uz::FormatError& error) {
+            mapped = error.what();
+        }
+        EXPECT_NE(plain, "same") << at;
+        EXPECT_EQ(mapped, plain) << at;
+    }
+}
+
+// The bound that --verify refuses a .uz by holds every real one, in either
+// form, however little the content compresses.
+TEST(Codec, NoUzIsLargerThanTheBoundOfItsContent)
+{
+    Bytes all(256);
+    for (std::size_t b = 0; b < 256; ++b)
+        all[b] = static_cast<std::uint8_t>(b);
+    for (const Bytes& data : {Bytes{}, Bytes{7}, all, randomBytes(300000, 12), randomRuns(100000, 13), run(5, 1)}) {
+        const std::string name(255, 'n');
+        const Bytes file = uz::compress(name, data);
+        EXPECT_LE(file.size(), uz::largestFileFor(data.size())) << data.size();
+        Bytes stream = uz::detail::bwtEncode(uz::detail::rleEncode(data));
+        uz::detail::mtfEncode(stream);
+        Bytes second;
+        uz::detail::appendHeader(second, name);
+        uz::detail::huffmanEncode(uz::detail::rleEncode(stream), second);
+        EXPECT_LE(second.size(), uz::largestFileFor(data.size())) << data.size();
+    }
 }
 
 } // namespace
