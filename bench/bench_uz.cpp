@@ -115,14 +115,30 @@ void writeFile(const std::string& path, const Bytes& data)
         .write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
 }
 
+// The period with one byte in about a thousand changed: repetitive enough
+// to make a general sort slow, not so much that every comparison runs to
+// the end.
+Bytes nearPeriodic(std::size_t size)
+{
+    Bytes out = periodic(size);
+    std::mt19937 random(5);
+    for (std::size_t i = random() % 1000; i < size; i += 1 + random() % 2000)
+        out[i] = static_cast<std::uint8_t>(random());
+    return out;
+}
+
 Bytes dataOf(const std::string& kind)
 {
+    if (kind == "near256")
+        return nearPeriodic(256 << 10);
     if (kind == "periodic64")
         return periodic(64 << 10);
     if (kind == "periodic256")
         return periodic(256 << 10);
     if (kind == "mixed2")
         return packageLike(2 << 20, 1);
+    if (kind == "mixed20")
+        return packageLike(20 << 20, 3);
     return packageLike(64 << 20, 2);
 }
 
@@ -139,6 +155,8 @@ int childMain(const std::string& what, const std::string& kind)
         return uzreference::compress("bench.u", data).empty() ? 1 : 0;
     if (what == "--compress")
         return uz::compress("bench.u", data).empty() ? 1 : 0;
+    if (what == "--compress-checked")
+        return uz::decodesTo(uz::compress("bench.u", data), "bench.u", data) ? 0 : 1;
     return 2;
 }
 
@@ -153,11 +171,12 @@ int main(int argc, char** argv)
     if (argc == 3)
         limit = std::atof(argv[2]);
 
-    std::printf("Encoder against the reference (best of 5 for the encoder; the reference once, in a child):\n");
+    std::printf("Encoder, with its check, against the reference (best of 5 for the encoder; the reference once, "
+                "in a child):\n");
     std::printf("%-22s %12s %14s %10s\n", "input", "encoder s", "reference s", "ratio");
-    for (const std::string kind : {"periodic64", "periodic256", "mixed2"}) {
+    for (const std::string kind : {"periodic64", "periodic256", "near256", "mixed2"}) {
         const Bytes data = dataOf(kind);
-        const double fast = bestOf(5, [&] { uz::compress("bench.u", data); });
+        const double fast = bestOf(5, [&] { uz::decodesTo(uz::compress("bench.u", data), "bench.u", data); });
         const ChildRun reference = runChild({self, "--reference", kind}, limit);
         std::printf("%-22s %12.4f %13.2f%s %9s%.0fx\n", kind.c_str(), fast, reference.seconds,
                     reference.stopped ? "+" : " ", reference.stopped ? ">" : "", reference.seconds / fast);
@@ -179,21 +198,47 @@ int main(int argc, char** argv)
     std::printf("  uz::decompress alone               %.4f s  (%.1f ms per MB)\n", decode, decode * 1000 / 2);
     std::printf("  .uz size %zu bytes of %zu\n", uz::compress("Mixed.u", mixedData).size(), mixedData.size());
 
-    std::printf("\nPeak memory, 64 MB package-like input (limit 3 x 64 MB + 32 MB = 224 MB):\n");
+    // The program on every core against one, and one core against bzip2 -9
+    // on that core.
+    const std::string twenty = dir + "/Twenty.u";
+    writeFile(twenty, dataOf("mixed20"));
+    const unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    const auto toolRun = [&](const std::string& cpus, unsigned threads) {
+        return bestOf(3, [&] {
+            runChild({"taskset", "-c", cpus, MOSSVANE_UZ_PATH, "compress", "-j", std::to_string(threads), twenty});
+        });
+    };
+    const std::string allCpus = "0-" + std::to_string(cores - 1);
+    const double many = toolRun(allCpus, cores);
+    const double alone = toolRun(allCpus, 1);
+    const double oneCore = toolRun("0", 1);
+    const double bzipOne = bestOf(3, [&] { runChild({"taskset", "-c", "0", "bzip2", "-9", "-c", twenty}); });
+    std::printf("\nmossvane-uz compress (with its check) on the 20 MB package-like file, best of 3:\n");
+    std::printf("  -j %u on cores %s   %.3f s  (%.2fx faster than -j 1)\n", cores, allCpus.c_str(), many, alone / many);
+    std::printf("  -j 1 on the same   %.3f s\n", alone);
+    std::printf("  -j 1 on core 0     %.3f s  (%.2fx bzip2 -9's time there, %.3f s)\n", oneCore, oneCore / bzipOne,
+                bzipOne);
+
+    std::printf("\nPeak memory, 64 MB package-like input (compress's limit 2 x 64 MB + 32 MB = 160 MB):\n");
     const ChildRun compress = runChild({self, "--compress", "mixed64"});
     const std::string big = dir + "/Big.u";
     writeFile(big, dataOf("mixed64"));
     const ChildRun program = runChild({MOSSVANE_UZ_PATH, "compress", big});
+    const ChildRun programOne = runChild({MOSSVANE_UZ_PATH, "compress", "-j", "1", big});
     const ChildRun decompress = runChild({self, "--decompress", big + ".uz"});
     const ChildRun programBack = runChild({MOSSVANE_UZ_PATH, "decompress", "--force", big + ".uz"});
+    runChild({"sh", "-c", "bzip2 -9 -c '" + big + "' > '" + big + ".bz2'"});
+    const ChildRun bunzip = runChild({"bzip2", "-d", "-c", big + ".bz2"});
     struct stat packed {};
     stat((big + ".uz").c_str(), &packed);
     std::printf("  the .uz: %lld MB\n", static_cast<long long>(packed.st_size) >> 20);
     std::printf("  uz::compress, input held              %ld MB\n", compress.peakKb / 1024);
     std::printf("  uz::decompress, file and output held  %ld MB\n", decompress.peakKb / 1024);
     std::printf("  mossvane-uz compress                  %ld MB (%.2f s)\n", program.peakKb / 1024, program.seconds);
-    std::printf("  mossvane-uz decompress                %ld MB (%.2f s)\n", programBack.peakKb / 1024,
-                programBack.seconds);
+    std::printf("  mossvane-uz compress -j 1             %ld MB (%.2f s)\n", programOne.peakKb / 1024,
+                programOne.seconds);
+    std::printf("  mossvane-uz decompress                %ld MB (%.2f s; bunzip2 of its .bz2 %.2f s)\n",
+                programBack.peakKb / 1024, programBack.seconds, bunzip.seconds);
     std::system(("rm -rf " + dir).c_str());
     return 0;
 }

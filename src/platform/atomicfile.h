@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Whole-file reads and safe replacement, for files that must never be seen
 // half written (the settings file, a moved .uz).
@@ -29,6 +30,11 @@ public:
     ~FileReader();
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
+    FileReader(FileReader&& other) noexcept
+        : m_handle(std::exchange(other.m_handle, -1)), m_state(other.m_state), m_size(other.m_size)
+    {
+    }
+    FileReader& operator=(FileReader&&) = delete;
 
     // Ok once open; Missing and Failed as readWholeFile tells them.
     ReadResult state() const { return m_state; }
@@ -37,6 +43,8 @@ public:
     // Up to count bytes into into: fewer only at the end, and 0 there;
     // nullopt when the system failed to read (lastSystemErrorText says why).
     std::optional<std::size_t> read(void* into, std::size_t count);
+    // Back to the first byte; false when the system refused.
+    bool rewind();
 
 private:
     std::intptr_t m_handle = -1;

@@ -990,23 +990,6 @@ void decodeBody(InputWindow& in, Out& out, bool secondRle, unsigned threads)
     out.flush();
 }
 
-class SpanInput : public Input {
-public:
-    explicit SpanInput(std::span<const std::uint8_t> data) : m_data(data) {}
-
-    std::size_t read(std::uint8_t* into, std::size_t count) override
-    {
-        const std::size_t part = std::min(count, m_data.size() - m_pos);
-        std::memcpy(into, m_data.data() + m_pos, part);
-        m_pos += part;
-        return part;
-    }
-
-private:
-    std::span<const std::uint8_t> m_data;
-    std::size_t m_pos = 0;
-};
-
 class VectorOutput : public Output {
 public:
     void write(const std::uint8_t* bytes, std::size_t count) override { data.insert(data.end(), bytes, bytes + count); }
@@ -1015,6 +998,14 @@ public:
 };
 
 } // namespace
+
+std::size_t BytesInput::read(std::uint8_t* into, std::size_t count)
+{
+    const std::size_t part = std::min(count, m_data.size() - m_pos);
+    std::memcpy(into, m_data.data() + m_pos, part);
+    m_pos += part;
+    return part;
+}
 
 struct Decoder::State {
     State(Input& in, unsigned threadCount) : window(in), header(readHeader(window)), threads(threadCount) {}
@@ -1044,7 +1035,7 @@ void Decoder::decode(Output& out, std::uint64_t maxSize)
 
 Package decompress(std::span<const std::uint8_t> file, std::uint64_t maxSize, unsigned threads)
 {
-    SpanInput in(file);
+    BytesInput in(file);
     Decoder decoder(in, threads);
     VectorOutput out;
     decoder.decode(out, maxSize);
@@ -1071,8 +1062,8 @@ Comparison compare(Input& file, std::string_view name, Input& data, unsigned thr
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
                unsigned threads)
 {
-    SpanInput in(file);
-    SpanInput expected(data);
+    BytesInput in(file);
+    BytesInput expected(data);
     return compare(in, name, expected, threads).kind == Comparison::Kind::Same;
 }
 
@@ -1090,10 +1081,10 @@ struct MappedBlock {
 // says (every block's codes begin where it says); Mismatch thrown at a
 // difference; anything else is not the map's file, and nullopt sends the
 // caller to the plain way, which tells exactly what is wrong.
-std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string_view name,
-                                 std::span<const std::uint8_t> data, unsigned threads, const BlockMap& map)
+std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string_view name, Input& data,
+                                 unsigned threads, const BlockMap& map)
 {
-    SpanInput in(file);
+    BytesInput in(file);
     InputWindow window(in);
     const Header header = readHeader(window);
     if (header.name != name)
@@ -1118,8 +1109,7 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
         || symbols * huffman.shortestCode() > streamBits - huffman.codeStart())
         return std::nullopt;
 
-    SpanInput expected(data);
-    ComparedOutput out(expected);
+    ComparedOutput out(data);
     RleDecoder<ComparedOutput> rle(out);
     std::array<std::uint8_t, 256> list{};
     std::iota(list.begin(), list.end(), std::uint8_t{0});
@@ -1186,8 +1176,8 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
 
 } // namespace
 
-bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
-               unsigned threads, const BlockMap& map)
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, Input& data, unsigned threads,
+               const BlockMap& map)
 {
     if (threads > 1 && !map.codeStarts.empty()) {
         try {
@@ -1197,8 +1187,18 @@ bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::s
             return false;
         } catch (const FormatError&) {
         }
+        if (!data.restart())
+            throw FormatError("the content cannot be read again for a check of the whole file");
     }
-    return decodesTo(file, name, data, threads);
+    BytesInput in(file);
+    return compare(in, name, data, threads).kind == Comparison::Kind::Same;
+}
+
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
+               unsigned threads, const BlockMap& map)
+{
+    BytesInput expected(data);
+    return decodesTo(file, name, expected, threads, map);
 }
 
 std::uint64_t largestFileFor(std::uint64_t contentSize)

@@ -7,6 +7,10 @@
 
 #include <divsufsort.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -25,23 +29,54 @@ using detail::kMaxBlock;
 using detail::parallelFor;
 
 // Each maximal stretch of equal bytes, in pieces of at most 255: the runs
-// that the RLE stage emits, in order.
+// that the RLE stage emits, in order, of data that may come a piece at a
+// time (a run then goes on into the next piece).
+class RunFinder {
+public:
+    template <class Sink>
+    void feed(std::span<const std::uint8_t> data, Sink&& sink)
+    {
+        const std::uint8_t* at = data.data();
+        const std::uint8_t* const end = at + data.size();
+        while (at < end) {
+            const std::uint8_t b = *at;
+            if (m_count > 0 && b != m_byte)
+                sink(m_byte, m_count);
+            if (m_count == 0 || b != m_byte) {
+                m_byte = b;
+                m_count = 0;
+            }
+            const std::uint8_t* stop = at + 1;
+            while (stop < end && *stop == b)
+                ++stop;
+            std::size_t length = m_count + static_cast<std::size_t>(stop - at);
+            for (; length > 255; length -= 255)
+                sink(b, 255u);
+            m_count = static_cast<unsigned>(length);
+            at = stop;
+        }
+    }
+
+    // The last run, which no later byte ends.
+    template <class Sink>
+    void finish(Sink&& sink)
+    {
+        if (m_count > 0)
+            sink(m_byte, m_count);
+        m_count = 0;
+    }
+
+private:
+    std::uint8_t m_byte = 0;
+    unsigned m_count = 0;
+};
+
 template <class Sink>
 void forEachRun(std::span<const std::uint8_t> data, Sink&& sink)
 {
-    const std::uint8_t* at = data.data();
-    const std::uint8_t* const end = at + data.size();
-    while (at < end) {
-        const std::uint8_t b = *at;
-        const std::uint8_t* stop = at + 1;
-        while (stop < end && *stop == b)
-            ++stop;
-        auto left = static_cast<std::size_t>(stop - at);
-        for (; left > 255; left -= 255)
-            sink(b, 255u);
-        sink(b, static_cast<unsigned>(left));
-        at = stop;
-    }
+    RunFinder runs;
+    runs.feed(data, sink);
+    runs.finish(sink);
 }
 
 // The most bytes RLE makes of size bytes: a run of five becomes six.
@@ -357,19 +392,33 @@ std::array<std::uint8_t, 256> listAfter(const Recency& r, const std::array<std::
     return after;
 }
 
-// The Huffman stage over the stream's pieces (bounds: where each begins,
-// and its end) on threads: the counts of all, one tree, and each piece's
-// codes written at the bit where the ones before end, which map receives.
-void huffmanEncodeParallel(std::span<const std::uint8_t> data, const std::vector<std::size_t>& bounds,
-                           std::vector<std::uint8_t>& out, unsigned threads, BlockMap* map)
+// Gives the pages of what was freed back to the system, where the allocator
+// would keep them: the stream's blocks, freed on many threads, would
+// otherwise count beside the .uz made after them.
+void returnFreedMemory()
 {
-    if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw std::length_error("the file is too large for a .uz");
-    const std::size_t pieces = bounds.size() - 1;
-    const auto piece = [&](std::size_t k) { return data.subspan(bounds[k], bounds[k + 1] - bounds[k]); };
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
+
+// The Huffman stage over the stream's blocks on threads: the counts of all,
+// one tree, and each block's codes written at the bit where the ones before
+// end, which map receives. A block is let go once its codes are written, and
+// the .uz made once every block is gone: the stream and the codes are never
+// held twice over.
+void huffmanEncodeBlocks(std::vector<std::vector<std::uint8_t>>&& blocks, std::vector<std::uint8_t>& out,
+                         unsigned threads, BlockMap* map)
+{
+    const std::size_t pieces = blocks.size();
     std::vector<std::array<std::uint64_t, 256>> partCounts(pieces);
+    std::uint64_t total = 0;
+    for (const std::vector<std::uint8_t>& block : blocks)
+        total += block.size();
+    if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("the file is too large for a .uz");
     parallelFor(pieces, threads, [&](std::size_t k) {
-        for (const std::uint8_t b : piece(k))
+        for (const std::uint8_t b : blocks[k])
             ++partCounts[k][b];
     });
     std::array<std::uint64_t, 256> counts{};
@@ -387,16 +436,14 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, const std::vector
             bitsOf += partCounts[k][b] * codes[b].length;
         startBit[k + 1] = startBit[k] + bitsOf;
     }
-    const auto bytes = static_cast<std::size_t>((startBit[pieces] + 7) / 8);
+    if (map) {
+        map->codeStarts.assign(startBit.begin(), startBit.end() - 1);
+        map->symbols.resize(pieces);
+        for (std::size_t k = 0; k < pieces; ++k)
+            map->symbols[k] = static_cast<std::uint32_t>(blocks[k].size());
+    }
 
-    const std::size_t at = out.size();
-    out.resize(at + 4 + bytes + 8);
-    bits::storeInt(out.data() + at, static_cast<std::int32_t>(data.size()));
-    std::uint8_t* const stream = out.data() + at + 4;
-    BitWriter table(stream);
-    tree.writeTable(table);
-
-    // Each piece's bits begin within a byte; its own buffer starts with that
+    // Each block's bits begin within a byte; its own buffer starts with that
     // many zero bits, so that it is ORed into place byte for byte.
     std::vector<std::vector<std::uint8_t>> written(pieces);
     parallelFor(pieces, threads, [&](std::size_t k) {
@@ -404,7 +451,7 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, const std::vector
         written[k].assign(static_cast<std::size_t>((shift + startBit[k + 1] - startBit[k] + 7) / 8) + 8, 0);
         BitWriter writer(written[k].data());
         writer.put(0, shift);
-        for (const std::uint8_t b : piece(k)) {
+        for (const std::uint8_t b : blocks[k]) {
             const Code& code = codes[b];
             if (code.length <= Code::kPiece)
                 writer.put(code.pieces[0], code.length);
@@ -412,7 +459,18 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, const std::vector
                 writer.put(code);
         }
         written[k].resize(static_cast<std::size_t>(writer.finish() - written[k].data()));
+        blocks[k] = {};
     });
+    blocks = {};
+    returnFreedMemory();
+
+    const auto bytes = static_cast<std::size_t>((startBit[pieces] + 7) / 8);
+    const std::size_t at = out.size();
+    out.resize(at + 4 + bytes + 8);
+    bits::storeInt(out.data() + at, static_cast<std::int32_t>(total));
+    std::uint8_t* const stream = out.data() + at + 4;
+    BitWriter table(stream);
+    tree.writeTable(table);
     for (std::size_t k = 0; k < pieces; ++k) {
         std::vector<std::uint8_t>& part = written[k];
         if (!part.empty()) {
@@ -423,47 +481,125 @@ void huffmanEncodeParallel(std::span<const std::uint8_t> data, const std::vector
         part = {};
     }
     out.resize(at + 4 + bytes);
-    if (map) {
-        map->codeStarts.assign(startBit.begin(), startBit.end() - 1);
-        map->symbols.resize(pieces);
-        for (std::size_t k = 0; k < pieces; ++k)
-            map->symbols[k] = static_cast<std::uint32_t>(bounds[k + 1] - bounds[k]);
-    }
 }
 
-// RLE on threads: the data is cut where a byte differs from the one before,
-// so that no run is split, and each stretch is encoded on its own, as the
-// whole would encode it.
-std::vector<std::uint8_t> rleEncodeParallel(std::span<const std::uint8_t> data, unsigned threads)
+// RLE of a piece of the data on threads, appended to out: the piece is cut
+// where a byte differs from the one before, so that no run is split, and
+// each stretch is encoded on its own, as the whole would encode it. runs
+// holds the run that the pieces before left open, and then this piece's.
+void rleEncodePiece(std::span<const std::uint8_t> piece, RunFinder& runs, std::vector<std::uint8_t>& out,
+                    std::vector<std::vector<std::uint8_t>>& parts, unsigned threads)
 {
     constexpr std::size_t kStretch = std::size_t{1} << 20;
     std::vector<std::size_t> cuts{0};
     std::size_t cut = 0;
-    for (std::size_t at = kStretch; at < data.size(); at += kStretch) {
+    for (std::size_t at = kStretch; at < piece.size(); at += kStretch) {
         // A run may pass the next marks too; each byte is looked at once.
         if (cut >= at)
             continue;
         cut = at;
-        while (cut < data.size() && data[cut] == data[cut - 1])
+        while (cut < piece.size() && piece[cut] == piece[cut - 1])
             ++cut;
-        if (cut == data.size())
+        if (cut == piece.size())
             break;
         cuts.push_back(cut);
     }
-    cuts.push_back(data.size());
+    cuts.push_back(piece.size());
     const std::size_t stretches = cuts.size() - 1;
-    std::vector<std::vector<std::uint8_t>> parts(stretches);
+    std::vector<RunFinder> finders(stretches);
+    finders[0] = runs;
+    // The stretches' buffers stay for the next piece.
+    if (parts.size() < stretches)
+        parts.resize(stretches);
     parallelFor(stretches, threads, [&](std::size_t k) {
-        parts[k] = detail::rleEncode(data.subspan(cuts[k], cuts[k + 1] - cuts[k]));
+        const auto stretch = piece.subspan(cuts[k], cuts[k + 1] - cuts[k]);
+        // An open run of up to 255 bytes may come before; putRun writes six.
+        parts[k].resize(rleBound(stretch.size() + 255) + 12);
+        std::uint8_t* end = parts[k].data();
+        const auto put = [&](std::uint8_t b, unsigned count) { end = putRun(end, b, count); };
+        finders[k].feed(stretch, put);
+        // The next stretch starts with another byte, which ends this run.
+        if (k + 1 < stretches)
+            finders[k].finish(put);
+        parts[k].resize(static_cast<std::size_t>(end - parts[k].data()));
     });
-    std::vector<std::size_t> at(stretches + 1, 0);
+    runs = finders.back();
     for (std::size_t k = 0; k < stretches; ++k)
-        at[k + 1] = at[k] + parts[k].size();
-    std::vector<std::uint8_t> out(at[stretches]);
-    parallelFor(stretches, threads, [&](std::size_t k) {
-        std::memcpy(out.data() + at[k], parts[k].data(), parts[k].size());
-        parts[k] = {};
-    });
+        out.insert(out.end(), parts[k].begin(), parts[k].end());
+}
+
+// Reads data to its end, a piece at a time, into buffer; gives each piece to
+// take. Returns the bytes read.
+template <class Take>
+std::uint64_t readPieces(Input& data, std::vector<std::uint8_t>& buffer, Take&& take)
+{
+    std::uint64_t total = 0;
+    for (;;) {
+        std::size_t got = 0;
+        // A piece is filled whole where the data allows, so that its work
+        // splits evenly.
+        while (got < buffer.size()) {
+            const std::size_t part = data.read(buffer.data() + got, buffer.size() - got);
+            if (part == 0)
+                break;
+            got += part;
+        }
+        if (got == 0)
+            return total;
+        total += got;
+        if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+            throw std::length_error("the file is too large for a .uz");
+        take(std::span<const std::uint8_t>(buffer.data(), got));
+        if (got < buffer.size())
+            return total;
+    }
+}
+
+std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data)
+{
+    std::vector<std::uint8_t> out;
+    detail::appendHeader(out, name);
+
+    // The RLE stream is cut into blocks as it is made, and each block is
+    // sorted and moved to front at once: no stage but the last holds its
+    // whole output. One thread is enough: the faces already run a tool per
+    // core, and the sort is far from the slowest part of a job.
+    std::vector<std::uint8_t> stream;
+    const std::uint64_t expected = data.size().value_or(0);
+    if (expected <= static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        stream.reserve(static_cast<std::size_t>(expected + expected / 64 + 64));
+    BlockSorter sorter;
+    MoveToFrontList mtf;
+    // A run may pass the block's end by five bytes, and putRun writes six.
+    std::vector<std::uint8_t> block(kMaxBlock + 6);
+    std::uint8_t* const blockStart = block.data();
+    std::uint8_t* fill = blockStart;
+    const auto sortBlock = [&](std::size_t size) {
+        const std::size_t at = stream.size();
+        // Grows by a quarter, not double, should RLE have made the data longer.
+        if (at + size + 13 > stream.capacity())
+            stream.reserve(std::max(at + size + 13, stream.capacity() + stream.capacity() / 4));
+        sorter.append(std::span(blockStart, size), stream);
+        mtf.encode(std::span(stream).subspan(at));
+    };
+    const auto put = [&](std::uint8_t b, unsigned count) {
+        fill = putRun(fill, b, count);
+        const auto size = static_cast<std::size_t>(fill - blockStart);
+        if (size < kMaxBlock)
+            return;
+        sortBlock(kMaxBlock);
+        // The run's rest opens the next block.
+        std::memcpy(blockStart, blockStart + kMaxBlock, size - kMaxBlock);
+        fill = blockStart + (size - kMaxBlock);
+    };
+    RunFinder runs;
+    std::vector<std::uint8_t> piece(std::size_t{1} << 20);
+    readPieces(data, piece, [&](std::span<const std::uint8_t> bytes) { runs.feed(bytes, put); });
+    runs.finish(put);
+    if (fill != blockStart)
+        sortBlock(static_cast<std::size_t>(fill - blockStart));
+
+    detail::huffmanEncode(stream, out);
     return out;
 }
 
@@ -571,84 +707,78 @@ void huffmanEncode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads,
                                    BlockMap* map)
 {
+    BytesInput in(data);
+    return compress(name, in, threads, map);
+}
+
+std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned threads, BlockMap* map)
+{
     if (map)
         *map = {};
     // One block or one thread: the stages one after another, a block at a
     // time, hold less.
-    if (threads <= 1 || data.size() <= kMaxBlock)
-        return compress(name, data);
+    const std::optional<std::uint64_t> size = data.size();
+    if (threads <= 1 || (size && *size <= kMaxBlock))
+        return compressOnOneThread(name, data);
     std::vector<std::uint8_t> out;
     detail::appendHeader(out, name);
 
-    // Every block is sorted into its own place in the stream.
-    std::vector<std::uint8_t> rle = rleEncodeParallel(data, threads);
-    const std::size_t blocks = (rle.size() + kMaxBlock - 1) / kMaxBlock;
-    std::vector<std::size_t> slot(blocks + 1, 0);
-    for (std::size_t k = 0; k < blocks; ++k)
-        slot[k + 1] = slot[k] + 12 + std::min(kMaxBlock, rle.size() - k * kMaxBlock) + 1;
-    std::vector<std::uint8_t> stream(slot[blocks]);
-    parallelFor(blocks, threads, [&](std::size_t k) {
-        BlockSorter sorter;
-        const std::size_t n = std::min(kMaxBlock, rle.size() - k * kMaxBlock);
-        sorter.write(std::span(rle).subspan(k * kMaxBlock, n), std::span(stream).subspan(slot[k], 12 + n + 1));
+    // The data a piece at a time: its RLE, and every block that it fills
+    // sorted into a place of its own. What is left of the RLE stream waits
+    // for the next piece.
+    // Each thread keeps its sorter's space, and the RLE its stretches',
+    // from one piece to the next.
+    std::vector<std::vector<std::uint8_t>> blocks;
+    std::vector<std::uint8_t> rle;
+    RunFinder runs;
+    std::vector<BlockSorter> sorters(threads);
+    std::vector<std::vector<std::uint8_t>> stretches;
+    const auto sortBlocks = [&](bool all) {
+        const std::size_t whole = all ? (rle.size() + kMaxBlock - 1) / kMaxBlock : rle.size() / kMaxBlock;
+        const std::size_t first = blocks.size();
+        blocks.resize(first + whole);
+        parallelFor(whole, threads, [&](std::size_t k, unsigned worker) {
+            const std::size_t n = std::min(kMaxBlock, rle.size() - k * kMaxBlock);
+            blocks[first + k].resize(12 + n + 1);
+            sorters[worker].write(std::span(rle).subspan(k * kMaxBlock, n), blocks[first + k]);
+        });
+        rle.erase(rle.begin(), rle.begin() + static_cast<std::ptrdiff_t>(std::min(rle.size(), whole * kMaxBlock)));
+    };
+    std::vector<std::uint8_t> buffer(std::max<std::size_t>(std::size_t{4} << 20, std::size_t{threads} << 20));
+    readPieces(data, buffer, [&](std::span<const std::uint8_t> piece) {
+        rleEncodePiece(piece, runs, rle, stretches, threads);
+        sortBlocks(false);
     });
+    buffer = {};
+    stretches = {};
+    sorters = {};
+    runs.finish([&](std::uint8_t b, unsigned count) {
+        std::uint8_t bytes[6];
+        rle.insert(rle.end(), bytes, putRun(bytes, b, count));
+    });
+    sorters.resize(threads);
+    sortBlocks(true);
     rle = {};
+    sorters = {};
 
     // MTF: each block starts from the list that the ones before leave, which
     // their recencies give without running them.
-    const auto piece = [&](std::size_t k) { return std::span(stream).subspan(slot[k], slot[k + 1] - slot[k]); };
-    std::vector<Recency> recency(blocks);
-    parallelFor(blocks, threads, [&](std::size_t k) { recency[k] = recencyOf(piece(k)); });
-    std::vector<std::array<std::uint8_t, 256>> listBefore(blocks);
+    std::vector<Recency> recency(blocks.size());
+    parallelFor(blocks.size(), threads, [&](std::size_t k) { recency[k] = recencyOf(blocks[k]); });
+    std::vector<std::array<std::uint8_t, 256>> listBefore(blocks.size());
     std::iota(listBefore[0].begin(), listBefore[0].end(), std::uint8_t{0});
-    for (std::size_t k = 1; k < blocks; ++k)
+    for (std::size_t k = 1; k < blocks.size(); ++k)
         listBefore[k] = listAfter(recency[k - 1], listBefore[k - 1]);
-    parallelFor(blocks, threads, [&](std::size_t k) { MoveToFrontList(listBefore[k]).encode(piece(k)); });
+    parallelFor(blocks.size(), threads, [&](std::size_t k) { MoveToFrontList(listBefore[k]).encode(blocks[k]); });
 
-    huffmanEncodeParallel(stream, slot, out, threads, map);
+    huffmanEncodeBlocks(std::move(blocks), out, threads, map);
     return out;
 }
 
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data)
 {
-    std::vector<std::uint8_t> out;
-    detail::appendHeader(out, name);
-
-    // The RLE stream is cut into blocks as it is made, and each block is
-    // sorted and moved to front at once: no stage but the last holds its
-    // whole output. One thread is enough: the faces already run a tool per
-    // core, and the sort is far from the slowest part of a job.
-    std::vector<std::uint8_t> stream;
-    stream.reserve(data.size() + data.size() / 64 + 64);
-    BlockSorter sorter;
-    MoveToFrontList mtf;
-    // A run may pass the block's end by five bytes, and putRun writes six.
-    std::vector<std::uint8_t> block(std::min(kMaxBlock, rleBound(data.size())) + 6);
-    std::uint8_t* const blockStart = block.data();
-    std::uint8_t* fill = blockStart;
-    const auto sortBlock = [&](std::size_t size) {
-        const std::size_t at = stream.size();
-        // Grows by a quarter, not double, should RLE have made the data longer.
-        if (at + size + 13 > stream.capacity())
-            stream.reserve(std::max(at + size + 13, stream.capacity() + stream.capacity() / 4));
-        sorter.append(std::span(blockStart, size), stream);
-        mtf.encode(std::span(stream).subspan(at));
-    };
-    forEachRun(data, [&](std::uint8_t b, unsigned count) {
-        fill = putRun(fill, b, count);
-        const auto size = static_cast<std::size_t>(fill - blockStart);
-        if (size < kMaxBlock)
-            return;
-        sortBlock(kMaxBlock);
-        // The run's rest opens the next block.
-        std::memcpy(blockStart, blockStart + kMaxBlock, size - kMaxBlock);
-        fill = blockStart + (size - kMaxBlock);
-    });
-    if (fill != blockStart)
-        sortBlock(static_cast<std::size_t>(fill - blockStart));
-
-    detail::huffmanEncode(stream, out);
-    return out;
+    BytesInput in(data);
+    return compressOnOneThread(name, in);
 }
 
 } // namespace uz

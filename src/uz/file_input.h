@@ -30,6 +30,9 @@ public:
         return *got;
     }
 
+    std::optional<std::uint64_t> size() const override { return m_file.size(); }
+    bool restart() override { return m_file.rewind(); }
+
 private:
     platform::FileReader& m_file;
     std::string m_whenFailed;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ inline constexpr std::uint64_t kDefaultMaxSize = 2ull << 30;
 // for the format (about 2 GB).
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data);
 
+class Input;
+
 // Where the encoder put each BWT block in the Huffman stream: enough for the
 // check of a fresh .uz to decode its blocks at once.
 struct BlockMap {
@@ -50,18 +53,44 @@ struct BlockMap {
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads,
                                    BlockMap* map = nullptr);
 
+// The same, of a content read a piece at a time, which is never held whole:
+// memory stays within about 1.6 times the content, and 3 MB more a thread.
+// Throws std::length_error for a content too large for the format.
+std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned threads, BlockMap* map = nullptr);
+
 struct Package {
     std::string name; // UTF-8, as the header holds it in either form
     std::vector<std::uint8_t> data;
 };
 
-// Where a decoder reads a .uz from, a piece at a time.
+// Where the codec reads a .uz or a content from, a piece at a time.
 class Input {
 public:
     virtual ~Input() = default;
-    // Up to count bytes into into: fewer only at the end, and 0 there. May
-    // throw what it likes; the decoder lets it through.
+    // Up to count bytes into into, and 0 only at the end. May throw what it
+    // likes; the codec lets it through.
     virtual std::size_t read(std::uint8_t* into, std::size_t count) = 0;
+    // The count of bytes it will give, where known.
+    virtual std::optional<std::uint64_t> size() const { return std::nullopt; }
+    // Starts again from the first byte; false where it cannot.
+    virtual bool restart() { return false; }
+};
+
+// Bytes held in memory as an Input.
+class BytesInput : public Input {
+public:
+    explicit BytesInput(std::span<const std::uint8_t> data) : m_data(data) {}
+    std::size_t read(std::uint8_t* into, std::size_t count) override;
+    std::optional<std::uint64_t> size() const override { return m_data.size(); }
+    bool restart() override
+    {
+        m_pos = 0;
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> m_data;
+    std::size_t m_pos = 0;
 };
 
 // Where a decoder puts the content, a piece at a time. May throw what it
@@ -115,6 +144,12 @@ bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::s
 // is not as it says is decoded the plain way, with the same answer.
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
                unsigned threads, const BlockMap& map);
+
+// The same against a content read a piece at a time, which is read again
+// from its start (restart) should the map not hold; FormatError when it
+// cannot be.
+bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, Input& data, unsigned threads,
+               const BlockMap& map);
 
 // How a .uz stands to a name and a content.
 struct Comparison {

@@ -165,28 +165,20 @@ Options parseOptions(const std::vector<std::string>& arguments)
     return options;
 }
 
-std::span<const std::uint8_t> bytesOf(std::string_view text)
-{
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 std::string_view textOf(std::span<const std::uint8_t> bytes)
 {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::string readFile(const std::string& path, std::size_t maxBytes, const char* whenTooLarge)
+platform::FileReader openFile(const std::string& path)
 {
-    std::string content;
-    switch (platform::readWholeFile(path, content, maxBytes)) {
-    case platform::ReadResult::Ok: return content;
+    platform::FileReader file(path);
+    switch (file.state()) {
+    case platform::ReadResult::Ok: break;
     case platform::ReadResult::Missing: throw FileError("no such file");
-    case platform::ReadResult::Failed: break;
+    case platform::ReadResult::Failed: throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
     }
-    const std::optional<std::int64_t> size = platform::fileSizeShared(path);
-    if (size && static_cast<std::uint64_t>(*size) > maxBytes)
-        throw FileError(whenTooLarge);
-    throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
+    return file;
 }
 
 // A seam for the tests of the check below: MOSSVANE_UZ_TEST_DAMAGE=<offset>
@@ -268,14 +260,21 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     if (const char* problem = namePolicyProblem(*name))
         warning = path + ": its name cannot be saved on Windows, where most .uz files are read: " + problem;
 
+    // The file is read as it is compressed, and read again for the check:
+    // it is never held whole.
+    platform::FileReader file = openFile(path);
     // Total, a signed 32-bit count, bounds what a .uz holds.
-    constexpr auto kMaxInput = static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+    constexpr auto kMaxInput = static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max());
     constexpr const char* kTooLarge = "is larger than a .uz can hold";
-    const std::string content = readFile(path, kMaxInput, kTooLarge);
+    if (file.size() > kMaxInput)
+        throw FileError(kTooLarge);
     std::vector<std::uint8_t> packed;
     uz::BlockMap map;
+    std::uint64_t contentSize = 0;
     try {
-        packed = uz::compress(*name, bytesOf(content), threads, &map);
+        uz::FileInput content(file, "cannot be read: ");
+        packed = uz::compress(*name, content, threads, &map);
+        contentSize = file.size();
     } catch (const std::length_error&) {
         throw FileError(kTooLarge);
     } catch (const std::invalid_argument& error) {
@@ -284,7 +283,10 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     damageForTest(packed);
     constexpr const char* kNotTheFile = "the .uz would not decode to the file: ";
     try {
-        if (!uz::decodesTo(packed, *name, bytesOf(content), threads, map))
+        if (!file.rewind())
+            throw FileError("cannot be read again: " + platform::lastSystemErrorText());
+        uz::FileInput content(file, "cannot be read again: ");
+        if (!uz::decodesTo(packed, *name, content, threads, map))
             throw FileError(std::string(kNotTheFile) + "its bytes differ; nothing was written");
     } catch (const uz::FormatError& error) {
         throw FileError(kNotTheFile + std::string(error.what()) + "; nothing was written");
@@ -307,11 +309,11 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
     }
     if (const auto time = platform::modificationTime(path))
         platform::setModificationTime(target, *time);
-    if (packed.size() > content.size()) {
+    if (packed.size() > contentSize) {
         if (!warning.empty())
             warning += "; ";
         warning += target + " (" + std::to_string(packed.size()) + " bytes) is larger than its file ("
-            + std::to_string(content.size()) + " bytes): game clients older than version 469 fail on it";
+            + std::to_string(contentSize) + " bytes): game clients older than version 469 fail on it";
     }
     return warning;
 }
@@ -339,12 +341,7 @@ private:
 // temporary name that becomes the file's only once all of it decoded.
 void decompressFile(const std::string& path, const Options& options, unsigned threads)
 {
-    platform::FileReader file(path);
-    switch (file.state()) {
-    case platform::ReadResult::Ok: break;
-    case platform::ReadResult::Missing: throw FileError("no such file");
-    case platform::ReadResult::Failed: throw FileError(platform::isDirectory(path) ? "is a folder" : "cannot be read");
-    }
+    platform::FileReader file = openFile(path);
     uz::FileInput input(file, "cannot be read: ");
     const auto decodeFailure = [](const uz::FormatError& error) {
         if (std::string_view(error.what()).starts_with("the content is larger than the limit"))

@@ -382,6 +382,11 @@ std::optional<std::size_t> FileReader::read(void* into, std::size_t count)
     return done;
 }
 
+bool FileReader::rewind()
+{
+    return m_handle >= 0 && ::lseek(static_cast<int>(m_handle), 0, SEEK_SET) == 0;
+}
+
 bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
 {
     const std::string target = resolveTarget(path);

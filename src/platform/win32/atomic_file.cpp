@@ -284,6 +284,12 @@ std::optional<std::size_t> FileReader::read(void* into, std::size_t count)
     return done;
 }
 
+bool FileReader::rewind()
+{
+    LARGE_INTEGER start{};
+    return m_handle != -1 && SetFilePointerEx(reinterpret_cast<HANDLE>(m_handle), start, nullptr, FILE_BEGIN);
+}
+
 bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
 {
     const DWORD attributes = GetFileAttributesW(win32::widePath(path).c_str());
