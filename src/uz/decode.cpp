@@ -1117,58 +1117,80 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
     const std::size_t waveSize = 2 * std::size_t{threads};
     std::vector<MappedBlock> wave(std::min(waveSize, blocks));
     std::vector<Unsorter> scratch(threads);
-    for (std::size_t from = 0; from < blocks; from += waveSize) {
-        const std::size_t count = std::min(waveSize, blocks - from);
-        // Each block's codes, and what its stretch of the stream does to
-        // the MTF list, taken from a list of its own positions: the list
-        // before it is known only once the blocks before are done.
-        std::atomic<bool> placed = true;
-        detail::parallelFor(count, threads, [&](std::size_t i) {
-            const std::size_t k = from + i;
-            MappedBlock& block = wave[i];
-            block.stream.resize(map.symbols[k]);
-            const std::uint64_t end = huffman.decodeAt(stream, map.codeStarts[k], block.stream.data(), map.symbols[k]);
-            const bool fits = k + 1 < blocks ? end == map.codeStarts[k + 1] : end <= streamBits && streamBits - end < 8;
-            if (!fits)
-                placed = false;
-            MoveToFrontDecoder positions;
-            positions.apply(block.stream);
-            block.moves = positions.list();
-        });
-        if (!placed)
-            return std::nullopt;
-        std::vector<std::array<std::uint8_t, 256>> before(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            before[i] = list;
-            for (std::size_t j = 0; j < 256; ++j)
-                list[j] = before[i][wave[i].moves[j]];
-        }
-        std::vector<std::uint64_t> leftAt(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            leftAt[i] = left - 12;
-            left -= map.symbols[from + i];
-        }
-        detail::parallelFor(count, threads, [&](std::size_t i, unsigned worker) {
-            MappedBlock& block = wave[i];
-            try {
-                for (std::uint8_t& b : block.stream)
-                    b = before[i][b];
-                if (block.stream.size() < 13)
-                    fail("a BWT block is longer than the data left");
-                const BlockHead head = readBlockHead(block.stream.data(), leftAt[i]);
-                if (head.n + 13 != block.stream.size())
-                    fail("a BWT block's length is not the map's");
-                block.plain.resize(head.n);
-                scratch[worker].run(std::span(block.stream).subspan(12), head.first, head.last, block.plain.data());
-            } catch (...) {
-                block.error = std::current_exception();
-            }
-        });
-        for (std::size_t i = 0; i < count; ++i) {
+    // The blocks of a wave go on to the RLE stage, in order, while the next
+    // wave's codes are decoded.
+    struct NotAsMapped {};
+    std::size_t waiting = 0;
+    const auto feed = [&] {
+        for (std::size_t i = 0; i < waiting; ++i) {
             if (wave[i].error)
-                return std::nullopt;
+                throw NotAsMapped{};
             rle.feed(wave[i].plain);
         }
+        waiting = 0;
+    };
+    try {
+        for (std::size_t from = 0; from < blocks; from += waveSize) {
+            const std::size_t count = std::min(waveSize, blocks - from);
+            // Each block's codes, and what its stretch of the stream does to
+            // the MTF list, taken from a list of its own positions: the list
+            // before it is known only once the blocks before are done.
+            std::atomic<bool> placed = true;
+            const std::size_t fed = waiting > 0 ? 1 : 0;
+            detail::parallelFor(count + fed, threads, [&](std::size_t task) {
+                if (task < fed) {
+                    feed();
+                    return;
+                }
+                const std::size_t i = task - fed;
+                const std::size_t k = from + i;
+                MappedBlock& block = wave[i];
+                block.stream.resize(map.symbols[k]);
+                const std::uint64_t end
+                    = huffman.decodeAt(stream, map.codeStarts[k], block.stream.data(), map.symbols[k]);
+                const bool fits
+                    = k + 1 < blocks ? end == map.codeStarts[k + 1] : end <= streamBits && streamBits - end < 8;
+                if (!fits)
+                    placed = false;
+                MoveToFrontDecoder positions;
+                positions.apply(block.stream);
+                block.moves = positions.list();
+            });
+            if (!placed)
+                return std::nullopt;
+            std::vector<std::array<std::uint8_t, 256>> before(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                before[i] = list;
+                for (std::size_t j = 0; j < 256; ++j)
+                    list[j] = before[i][wave[i].moves[j]];
+            }
+            std::vector<std::uint64_t> leftAt(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                leftAt[i] = left - 12;
+                left -= map.symbols[from + i];
+            }
+            detail::parallelFor(count, threads, [&](std::size_t i, unsigned worker) {
+                MappedBlock& block = wave[i];
+                try {
+                    for (std::uint8_t& b : block.stream)
+                        b = before[i][b];
+                    if (block.stream.size() < 13)
+                        fail("a BWT block is longer than the data left");
+                    const BlockHead head = readBlockHead(block.stream.data(), leftAt[i]);
+                    if (head.n + 13 != block.stream.size())
+                        fail("a BWT block's length is not the map's");
+                    block.plain.resize(head.n);
+                    scratch[worker].run(std::span(block.stream).subspan(12), head.first, head.last,
+                                        block.plain.data());
+                } catch (...) {
+                    block.error = std::current_exception();
+                }
+            });
+            waiting = count;
+        }
+        feed();
+    } catch (const NotAsMapped&) {
+        return std::nullopt;
     }
     rle.finish();
     return out.whole();

@@ -4,6 +4,7 @@
 
 #include "uz/bits.h"
 #include "uz/parallel.h"
+#include "uz/scratch.h"
 
 #include <divsufsort.h>
 
@@ -28,56 +29,85 @@ namespace {
 using detail::kMaxBlock;
 using detail::parallelFor;
 
-// Each maximal stretch of equal bytes, in pieces of at most 255: the runs
-// that the RLE stage emits, in order, of data that may come a piece at a
-// time (a run then goes on into the next piece).
+// The RLE stage's output, of data that may come a piece at a time (a run
+// then goes on into the next piece), given to a sink as it comes: bytes that
+// pass unchanged (sink.literal), and each run of five or more in pieces of at
+// most 255 (sink.run), with the odd bytes after a run's last full piece as
+// a run of fewer. Bytes that no run of five holds go out as one stretch.
 class RunFinder {
 public:
     template <class Sink>
-    void feed(std::span<const std::uint8_t> data, Sink&& sink)
+    void feed(std::span<const std::uint8_t> data, Sink& sink)
     {
         const std::uint8_t* at = data.data();
         const std::uint8_t* const end = at + data.size();
+        if (at == end)
+            return;
+        // The run that the pieces before left open.
+        if (m_count > 0) {
+            while (at < end && *at == m_byte) {
+                ++at;
+                ++m_count;
+            }
+            if (at == end) {
+                keepOpen(sink);
+                return;
+            }
+            emitRun(m_byte, m_count, sink);
+            m_count = 0;
+        }
+        const std::uint8_t* literal = at;
         while (at < end) {
             const std::uint8_t b = *at;
-            if (m_count > 0 && b != m_byte)
-                sink(m_byte, m_count);
-            if (m_count == 0 || b != m_byte) {
-                m_byte = b;
-                m_count = 0;
-            }
             const std::uint8_t* stop = at + 1;
             while (stop < end && *stop == b)
                 ++stop;
-            std::size_t length = m_count + static_cast<std::size_t>(stop - at);
-            for (; length > 255; length -= 255)
-                sink(b, 255u);
-            m_count = static_cast<unsigned>(length);
+            if (stop == end) {
+                // The last run may go on in the next piece.
+                sink.literal(literal, static_cast<std::size_t>(at - literal));
+                m_byte = b;
+                m_count = static_cast<std::size_t>(stop - at);
+                keepOpen(sink);
+                return;
+            }
+            if (stop - at >= 5) {
+                sink.literal(literal, static_cast<std::size_t>(at - literal));
+                emitRun(b, static_cast<std::size_t>(stop - at), sink);
+                literal = stop;
+            }
             at = stop;
         }
     }
 
     // The last run, which no later byte ends.
     template <class Sink>
-    void finish(Sink&& sink)
+    void finish(Sink& sink)
     {
         if (m_count > 0)
-            sink(m_byte, m_count);
+            emitRun(m_byte, m_count, sink);
         m_count = 0;
     }
 
 private:
-    std::uint8_t m_byte = 0;
-    unsigned m_count = 0;
-};
+    template <class Sink>
+    static void emitRun(std::uint8_t b, std::size_t count, Sink& sink)
+    {
+        for (; count > 255; count -= 255)
+            sink.run(b, 255u);
+        sink.run(b, static_cast<unsigned>(count));
+    }
 
-template <class Sink>
-void forEachRun(std::span<const std::uint8_t> data, Sink&& sink)
-{
-    RunFinder runs;
-    runs.feed(data, sink);
-    runs.finish(sink);
-}
+    // A run's full pieces go out at once; more of its byte only adds more.
+    template <class Sink>
+    void keepOpen(Sink& sink)
+    {
+        for (; m_count > 255; m_count -= 255)
+            sink.run(m_byte, 255u);
+    }
+
+    std::uint8_t m_byte = 0;
+    std::size_t m_count = 0;
+};
 
 // The most bytes RLE makes of size bytes: a run of five becomes six.
 std::size_t rleBound(std::size_t size)
@@ -96,6 +126,19 @@ std::uint8_t* putRun(std::uint8_t* out, std::uint8_t b, unsigned count)
     return out + 6;
 }
 
+// RunFinder's output written on at a place with room for all of it and six
+// bytes more.
+struct RleWriter {
+    std::uint8_t* end;
+
+    void literal(const std::uint8_t* bytes, std::size_t count)
+    {
+        std::memcpy(end, bytes, count);
+        end += count;
+    }
+    void run(std::uint8_t b, unsigned count) { end = putRun(end, b, count); }
+};
+
 // Sorts blocks through the suffix array of the inverted bytes: that order,
 // reversed, is the format's (a suffix that is a prefix of another after it).
 class BlockSorter {
@@ -111,12 +154,12 @@ public:
     void write(std::span<const std::uint8_t> block, std::span<std::uint8_t> slot)
     {
         const std::size_t n = block.size();
-        m_inverted.resize(n);
+        std::uint8_t* inverted = m_inverted.take(n);
         for (std::size_t i = 0; i < n; ++i)
-            m_inverted[i] = static_cast<std::uint8_t>(255 - block[i]);
-        m_suffixes.resize(n);
+            inverted[i] = static_cast<std::uint8_t>(255 - block[i]);
+        saidx_t* suffixes = m_suffixes.take(n);
         const auto count = static_cast<saidx_t>(n);
-        if (divsufsort(m_inverted.data(), m_suffixes.data(), count) != 0)
+        if (divsufsort(inverted, suffixes, count) != 0)
             throw std::bad_alloc();
 
         std::uint8_t* bytes = slot.data() + 12;
@@ -125,7 +168,7 @@ public:
         saidx_t first = count;
         saidx_t last = 0;
         for (std::size_t k = 0; k < n; ++k) {
-            const saidx_t p = m_suffixes[n - 1 - k];
+            const saidx_t p = suffixes[n - 1 - k];
             bytes[k] = block[p == 0 ? 0 : static_cast<std::size_t>(p) - 1];
             if (p == 1)
                 first = static_cast<saidx_t>(k);
@@ -139,8 +182,8 @@ public:
     }
 
 private:
-    std::vector<std::uint8_t> m_inverted;
-    std::vector<saidx_t> m_suffixes;
+    detail::Scratch<std::uint8_t> m_inverted;
+    detail::Scratch<saidx_t> m_suffixes;
 };
 
 // The move-to-front list as 32 words of eight entries, entry i in bits
@@ -515,13 +558,12 @@ void rleEncodePiece(std::span<const std::uint8_t> piece, RunFinder& runs, std::v
         const auto stretch = piece.subspan(cuts[k], cuts[k + 1] - cuts[k]);
         // An open run of up to 255 bytes may come before; putRun writes six.
         parts[k].resize(rleBound(stretch.size() + 255) + 12);
-        std::uint8_t* end = parts[k].data();
-        const auto put = [&](std::uint8_t b, unsigned count) { end = putRun(end, b, count); };
+        RleWriter put{parts[k].data()};
         finders[k].feed(stretch, put);
         // The next stretch starts with another byte, which ends this run.
         if (k + 1 < stretches)
             finders[k].finish(put);
-        parts[k].resize(static_cast<std::size_t>(end - parts[k].data()));
+        parts[k].resize(static_cast<std::size_t>(put.end - parts[k].data()));
     });
     runs = finders.back();
     for (std::size_t k = 0; k < stretches; ++k)
@@ -582,16 +624,39 @@ std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data
         sorter.append(std::span(blockStart, size), stream);
         mtf.encode(std::span(stream).subspan(at));
     };
-    const auto put = [&](std::uint8_t b, unsigned count) {
-        fill = putRun(fill, b, count);
-        const auto size = static_cast<std::size_t>(fill - blockStart);
-        if (size < kMaxBlock)
-            return;
-        sortBlock(kMaxBlock);
-        // The run's rest opens the next block.
-        std::memcpy(blockStart, blockStart + kMaxBlock, size - kMaxBlock);
-        fill = blockStart + (size - kMaxBlock);
-    };
+    // Bytes go into the block up to its end; a run may pass it, and its rest
+    // opens the next block.
+    struct BlockFiller {
+        std::uint8_t* const start;
+        std::uint8_t*& fill;
+        const decltype(sortBlock)& sort;
+
+        void literal(const std::uint8_t* bytes, std::size_t count)
+        {
+            while (count > 0) {
+                const std::size_t part = std::min(count, kMaxBlock - static_cast<std::size_t>(fill - start));
+                std::memcpy(fill, bytes, part);
+                fill += part;
+                bytes += part;
+                count -= part;
+                if (fill == start + kMaxBlock) {
+                    sort(kMaxBlock);
+                    fill = start;
+                }
+            }
+        }
+
+        void run(std::uint8_t b, unsigned count)
+        {
+            fill = putRun(fill, b, count);
+            const auto size = static_cast<std::size_t>(fill - start);
+            if (size < kMaxBlock)
+                return;
+            sort(kMaxBlock);
+            std::memcpy(start, start + kMaxBlock, size - kMaxBlock);
+            fill = start + (size - kMaxBlock);
+        }
+    } put{blockStart, fill, sortBlock};
     RunFinder runs;
     std::vector<std::uint8_t> piece(std::size_t{1} << 20);
     readPieces(data, piece, [&](std::span<const std::uint8_t> bytes) { runs.feed(bytes, put); });
@@ -641,9 +706,11 @@ void appendHeader(std::vector<std::uint8_t>& out, std::string_view name)
 std::vector<std::uint8_t> rleEncode(std::span<const std::uint8_t> data)
 {
     std::vector<std::uint8_t> out(rleBound(data.size()) + 6);
-    std::uint8_t* end = out.data();
-    forEachRun(data, [&](std::uint8_t b, unsigned count) { end = putRun(end, b, count); });
-    out.resize(static_cast<std::size_t>(end - out.data()));
+    RleWriter put{out.data()};
+    RunFinder runs;
+    runs.feed(data, put);
+    runs.finish(put);
+    out.resize(static_cast<std::size_t>(put.end - out.data()));
     return out;
 }
 
@@ -751,15 +818,15 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
     });
     buffer = {};
     stretches = {};
-    sorters = {};
-    runs.finish([&](std::uint8_t b, unsigned count) {
-        std::uint8_t bytes[6];
-        rle.insert(rle.end(), bytes, putRun(bytes, b, count));
-    });
+    std::vector<BlockSorter>().swap(sorters);
+    std::uint8_t last[6 + 255 + 6];
+    RleWriter put{last};
+    runs.finish(put);
+    rle.insert(rle.end(), last, put.end);
     sorters.resize(threads);
     sortBlocks(true);
     rle = {};
-    sorters = {};
+    std::vector<BlockSorter>().swap(sorters);
 
     // MTF: each block starts from the list that the ones before leave, which
     // their recencies give without running them.
