@@ -3,7 +3,7 @@
 #include "platform/atomicfile.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
-#include "uz/file_input.h"
+#include "uztool/file_input.h"
 #include "uz/uz.h"
 
 #include <cstdint>

@@ -32,8 +32,9 @@ using detail::kMaxBlock;
     throw FormatError(what);
 }
 
-// The most threads that undo blocks at once: each holds about 2.5 MB.
-constexpr unsigned kMaxThreads = 16;
+// The most threads that undo blocks at once: each holds about 2.5 MB, and
+// more gain little, the codes before them being read on one.
+constexpr unsigned kMaxThreads = 8;
 
 // The file's bytes from the read position on, a window at a time.
 class InputWindow {

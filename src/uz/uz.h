@@ -108,7 +108,7 @@ class Decoder {
 public:
     // Reads the signature and the name, at most 530 bytes, and throws
     // FormatError when either breaks the format. threads: how many blocks
-    // are undone at once (at most 16).
+    // are undone at once (at most 8).
     explicit Decoder(Input& in, unsigned threads = 1);
     ~Decoder();
     Decoder(const Decoder&) = delete;

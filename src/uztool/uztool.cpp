@@ -5,7 +5,7 @@
 #include "platform/collate.h"
 #include "platform/filesystem.h"
 #include "platform/process.h"
-#include "uz/file_input.h"
+#include "uztool/file_input.h"
 #include "uz/uz.h"
 #include "version.h"
 

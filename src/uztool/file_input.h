@@ -8,8 +8,9 @@
 #include <stdexcept>
 #include <string>
 
-// The decoder's Input over a file, for the programs; the codec itself
-// touches no file.
+// The codec's Input over a file, for the programs that read .uz files and
+// their contents from disk (mossvane-uz, and mossvane-cli's --verify); the
+// codec itself touches no file.
 namespace uz {
 
 // A read of the file failed: what() is the reason, after the text given.
