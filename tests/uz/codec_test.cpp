@@ -164,6 +164,8 @@ std::vector<TableRow> referenceTable()
         {"ThreeBlocksAndAFew", withoutRuns(3 * block + 7, 4), 3 * block + 7},
         // Five of the run close the first block; its count opens the second.
         {"RunCutByTheBlockEnd", joined(withoutRuns(block - 5, 5), run(10, 'z')), block + 1},
+        // Every run exactly five: the RLE stream is as long as it can be.
+        {"RunsOfFive", periodic(50000, "aaaaabbbbb"), 60000},
         // Runs short and long, their count bytes all through three blocks.
         {"BlocksOfRuns", randomRuns(4000000, 6), 727718},
     };
@@ -518,6 +520,42 @@ TEST(Codec, NoUzIsLargerThanTheBoundOfItsContent)
         uz::detail::huffmanEncode(uz::detail::rleEncode(stream), second);
         EXPECT_LE(second.size(), uz::largestFileFor(data.size())) << data.size();
     }
+}
+
+// A source that counts what is read of it: bytes without end after a
+// header of its own.
+class EndlessInput : public uz::Input {
+public:
+    explicit EndlessInput(Bytes head) : m_head(std::move(head)) {}
+
+    std::size_t read(std::uint8_t* into, std::size_t count) override
+    {
+        for (std::size_t i = 0; i < count; ++i, ++read_)
+            into[i] = read_ < m_head.size() ? m_head[read_] : 0;
+        return count;
+    }
+
+    std::size_t read_ = 0;
+
+private:
+    Bytes m_head;
+};
+
+// A .uz's signature and name are judged before the rest is read: junk, or a
+// name the program will refuse, costs a few hundred bytes of a file of any
+// size.
+TEST(Codec, TheHeaderIsJudgedFromTheFirstBytes)
+{
+    EndlessInput junk(fromText("JUNK"));
+    EXPECT_THROW(uz::Decoder decoder(junk), uz::FormatError);
+    EXPECT_LE(junk.read_, 4096u);
+
+    Bytes head;
+    uz::detail::appendHeader(head, "../evil.u");
+    EndlessInput named(head);
+    const uz::Decoder decoder(named);
+    EXPECT_EQ(decoder.name(), "../evil.u");
+    EXPECT_LE(named.read_, 4096u);
 }
 
 } // namespace

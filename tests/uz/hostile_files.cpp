@@ -226,6 +226,7 @@ std::vector<HostileFile> hostileFiles()
         {"first past the block", withStream("hostile.u", block(4, 5, 0, 5)),
          "a BWT block's first is outside the block"},
         {"negative first", withStream("hostile.u", block(4, -1, 0, 5)), "a BWT block's first is outside the block"},
+        {"negative last", withStream("hostile.u", block(4, 0, -1, 5)), "a BWT block's last is outside the block"},
         {"last past the block", withStream("hostile.u", block(4, 0, 5, 5)), "a BWT block's last is outside the block"},
         {"cut in a block header", withStream("hostile.u", cut(block(4, 1, 0, 5), 7)),
          "the data ends inside a BWT block"},

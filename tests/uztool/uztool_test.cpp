@@ -301,6 +301,8 @@ TEST(UzTool, HelpVersionAndUsage)
     for (const Wrong& wrong : {Wrong{{}, "no command given"}, Wrong{{"pack", "a.u"}, "unknown command 'pack'"},
                                Wrong{{"compress"}, "no FILE given"},
                                Wrong{{"decompress", "--max-size", "lots", "a.uz"}, "--max-size needs a count"},
+                               // Past 2^64 once the suffix is applied, not only as digits.
+                               Wrong{{"decompress", "--max-size", "17179869184G", "a.uz"}, "--max-size is too large"},
                                Wrong{{"compress", "--force", "a.u"}, "--force and --max-size are for decompress"},
                                Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"},
                                Wrong{{"compress", "-j", "0", "a.u"}, "-j takes a count of threads from 1 to 1024, not '0'"},
