@@ -71,10 +71,53 @@ struct ChildRun {
     int status = -1;
 };
 
-// Starts the command with stdout on the null device; stops it after limit
-// seconds (0: never). Its peak memory comes from wait4.
-ChildRun runChild(const std::vector<std::string>& args, double limit = 0)
+// Runs the command as a child of this small process, with stdout on the
+// null device, and writes its seconds, peak and status to out: the measured
+// child starts from this process's few MB, not from the bench's own memory,
+// which a child spawned straight from it would count as its peak.
+int measureMain(const std::string& out, char** command)
 {
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        execvp(command[0], command);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    std::ofstream(out) << secondsSince(start) << ' ' << usage.ru_maxrss << ' '
+                       << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << '\n';
+    return 0;
+}
+
+std::string g_self;
+
+// Starts the command with stdout on the null device; stops it after limit
+// seconds (0: never). Its peak memory comes from wait4, through a small
+// measuring process (measureMain) when no limit is set.
+ChildRun runChild(const std::vector<std::string>& args, double limit = 0);
+
+ChildRun measuredRun(const std::vector<std::string>& args)
+{
+    const std::string out = "/tmp/mossvane-bench-uz-measure-" + std::to_string(getpid());
+    std::vector<std::string> wrapped{g_self, "--measure", out};
+    wrapped.insert(wrapped.end(), args.begin(), args.end());
+    runChild(wrapped, -1);
+    ChildRun run;
+    std::ifstream(out) >> run.seconds >> run.peakKb >> run.status;
+    std::remove(out.c_str());
+    return run;
+}
+
+ChildRun runChild(const std::vector<std::string>& args, double limit)
+{
+    if (limit == 0)
+        return measuredRun(args);
+    if (limit < 0)
+        limit = 0;
     std::vector<std::string> strings = args;
     std::vector<char*> argv;
     for (std::string& s : strings)
@@ -107,6 +150,16 @@ ChildRun runChild(const std::vector<std::string>& args, double limit = 0)
     run.peakKb = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
+}
+
+// The best time of a few runs of the command, as the measuring process
+// timed it.
+double bestChild(int runs, const std::vector<std::string>& args)
+{
+    double best = 1e9;
+    for (int i = 0; i < runs; ++i)
+        best = std::min(best, runChild(args).seconds);
+    return best;
 }
 
 void writeFile(const std::string& path, const Bytes& data)
@@ -165,6 +218,9 @@ int childMain(const std::string& what, const std::string& kind)
 int main(int argc, char** argv)
 {
     const std::string self = argv[0];
+    g_self = self;
+    if (argc > 3 && std::string(argv[1]) == "--measure")
+        return measureMain(argv[2], argv + 3);
     if (argc == 3 && std::string(argv[1]).starts_with("--") && std::string(argv[1]) != "--reference-limit")
         return childMain(argv[1], argv[2]);
     double limit = 120;
@@ -188,8 +244,8 @@ int main(int argc, char** argv)
     const Bytes mixedData = dataOf("mixed2");
     writeFile(mixed, mixedData);
     std::printf("\nThe 2 MB mixed file against bzip2 -9 (processes, best of 5):\n");
-    const double bzip = bestOf(5, [&] { runChild({"bzip2", "-9", "-c", mixed}); });
-    const double tool = bestOf(5, [&] { runChild({MOSSVANE_UZ_PATH, "compress", mixed}); });
+    const double bzip = bestChild(5, {"bzip2", "-9", "-c", mixed});
+    const double tool = bestChild(5, {MOSSVANE_UZ_PATH, "compress", mixed});
     const double inProcess = bestOf(5, [&] { uz::compress("Mixed.u", mixedData); });
     const double decode = bestOf(5, [&, file = uz::compress("Mixed.u", mixedData)] { uz::decompress(file); });
     std::printf("  bzip2 -9 -c                        %.4f s\n", bzip);
@@ -204,15 +260,13 @@ int main(int argc, char** argv)
     writeFile(twenty, dataOf("mixed20"));
     const unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     const auto toolRun = [&](const std::string& cpus, unsigned threads) {
-        return bestOf(3, [&] {
-            runChild({"taskset", "-c", cpus, MOSSVANE_UZ_PATH, "compress", "-j", std::to_string(threads), twenty});
-        });
+        return bestChild(3, {"taskset", "-c", cpus, MOSSVANE_UZ_PATH, "compress", "-j", std::to_string(threads), twenty});
     };
     const std::string allCpus = "0-" + std::to_string(cores - 1);
     const double many = toolRun(allCpus, cores);
     const double alone = toolRun(allCpus, 1);
     const double oneCore = toolRun("0", 1);
-    const double bzipOne = bestOf(3, [&] { runChild({"taskset", "-c", "0", "bzip2", "-9", "-c", twenty}); });
+    const double bzipOne = bestChild(3, {"taskset", "-c", "0", "bzip2", "-9", "-c", twenty});
     std::printf("\nmossvane-uz compress (with its check) on the 20 MB package-like file, best of 3:\n");
     std::printf("  -j %u on cores %s   %.3f s  (%.2fx faster than -j 1)\n", cores, allCpus.c_str(), many, alone / many);
     std::printf("  -j 1 on the same   %.3f s\n", alone);
@@ -237,6 +291,9 @@ int main(int argc, char** argv)
     std::printf("  mossvane-uz compress                  %ld MB (%.2f s)\n", program.peakKb / 1024, program.seconds);
     std::printf("  mossvane-uz compress -j 1             %ld MB (%.2f s)\n", programOne.peakKb / 1024,
                 programOne.seconds);
+    const ChildRun programBackOne = runChild({MOSSVANE_UZ_PATH, "decompress", "-j", "1", "--force", big + ".uz"});
+    std::printf("  mossvane-uz decompress -j 1           %ld MB (%.2f s)\n", programBackOne.peakKb / 1024,
+                programBackOne.seconds);
     std::printf("  mossvane-uz decompress                %ld MB (%.2f s; bunzip2 of its .bz2 %.2f s)\n",
                 programBack.peakKb / 1024, programBack.seconds, bunzip.seconds);
     std::system(("rm -rf " + dir).c_str());

@@ -16,6 +16,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -570,32 +571,32 @@ void rleEncodePiece(std::span<const std::uint8_t> piece, RunFinder& runs, std::v
         out.insert(out.end(), parts[k].begin(), parts[k].end());
 }
 
-// Reads data to its end, a piece at a time, into buffer; gives each piece to
-// take. Returns the bytes read.
-template <class Take>
-std::uint64_t readPieces(Input& data, std::vector<std::uint8_t>& buffer, Take&& take)
-{
-    std::uint64_t total = 0;
-    for (;;) {
+// The data a piece at a time, each filled whole where the data allows, so
+// that the work on it splits evenly.
+class PieceReader {
+public:
+    explicit PieceReader(Input& data) : m_data(data) {}
+
+    // The next piece into buffer: its size, 0 at the end.
+    std::size_t fill(std::vector<std::uint8_t>& buffer)
+    {
         std::size_t got = 0;
-        // A piece is filled whole where the data allows, so that its work
-        // splits evenly.
-        while (got < buffer.size()) {
-            const std::size_t part = data.read(buffer.data() + got, buffer.size() - got);
-            if (part == 0)
-                break;
+        while (!m_ended && got < buffer.size()) {
+            const std::size_t part = m_data.read(buffer.data() + got, buffer.size() - got);
+            m_ended = part == 0;
             got += part;
         }
-        if (got == 0)
-            return total;
-        total += got;
-        if (total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
+        m_total += got;
+        if (m_total > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()))
             throw std::length_error("the file is too large for a .uz");
-        take(std::span<const std::uint8_t>(buffer.data(), got));
-        if (got < buffer.size())
-            return total;
+        return got;
     }
-}
+
+private:
+    Input& m_data;
+    std::uint64_t m_total = 0;
+    bool m_ended = false;
+};
 
 std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data)
 {
@@ -658,8 +659,10 @@ std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data
         }
     } put{blockStart, fill, sortBlock};
     RunFinder runs;
+    PieceReader reader(data);
     std::vector<std::uint8_t> piece(std::size_t{1} << 20);
-    readPieces(data, piece, [&](std::span<const std::uint8_t> bytes) { runs.feed(bytes, put); });
+    for (std::size_t got; (got = reader.fill(piece)) > 0;)
+        runs.feed(std::span<const std::uint8_t>(piece.data(), got), put);
     runs.finish(put);
     if (fill != blockStart)
         sortBlock(static_cast<std::size_t>(fill - blockStart));
@@ -800,23 +803,37 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
     RunFinder runs;
     std::vector<BlockSorter> sorters(threads);
     std::vector<std::vector<std::uint8_t>> stretches;
-    const auto sortBlocks = [&](bool all) {
+    // alongside, when given, runs as one more task beside the sorts.
+    const auto sortBlocks = [&](bool all, const std::function<void()>& alongside) {
         const std::size_t whole = all ? (rle.size() + kMaxBlock - 1) / kMaxBlock : rle.size() / kMaxBlock;
         const std::size_t first = blocks.size();
         blocks.resize(first + whole);
-        parallelFor(whole, threads, [&](std::size_t k, unsigned worker) {
+        const std::size_t extra = alongside ? 1 : 0;
+        parallelFor(whole + extra, threads, [&](std::size_t task, unsigned worker) {
+            if (task < extra) {
+                alongside();
+                return;
+            }
+            const std::size_t k = task - extra;
             const std::size_t n = std::min(kMaxBlock, rle.size() - k * kMaxBlock);
             blocks[first + k].resize(12 + n + 1);
             sorters[worker].write(std::span(rle).subspan(k * kMaxBlock, n), blocks[first + k]);
         });
         rle.erase(rle.begin(), rle.begin() + static_cast<std::ptrdiff_t>(std::min(rle.size(), whole * kMaxBlock)));
     };
-    std::vector<std::uint8_t> buffer(std::max<std::size_t>(std::size_t{4} << 20, std::size_t{threads} << 20));
-    readPieces(data, buffer, [&](std::span<const std::uint8_t> piece) {
-        rleEncodePiece(piece, runs, rle, stretches, threads);
-        sortBlocks(false);
-    });
-    buffer = {};
+    // Two pieces: the next is read while the blocks of this one are sorted.
+    PieceReader reader(data);
+    const std::size_t pieceSize = std::max<std::size_t>(std::size_t{4} << 20, std::size_t{threads} << 20);
+    std::array<std::vector<std::uint8_t>, 2> pieces{std::vector<std::uint8_t>(pieceSize),
+                                                    std::vector<std::uint8_t>(pieceSize)};
+    std::size_t got = reader.fill(pieces[0]);
+    for (std::size_t current = 0; got > 0; current ^= 1) {
+        rleEncodePiece(std::span(pieces[current]).first(got), runs, rle, stretches, threads);
+        std::size_t next = 0;
+        sortBlocks(false, [&] { next = reader.fill(pieces[current ^ 1]); });
+        got = next;
+    }
+    pieces = {};
     stretches = {};
     std::vector<BlockSorter>().swap(sorters);
     std::uint8_t last[6 + 255 + 6];
@@ -824,7 +841,7 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
     runs.finish(put);
     rle.insert(rle.end(), last, put.end);
     sorters.resize(threads);
-    sortBlocks(true);
+    sortBlocks(true, {});
     rle = {};
     std::vector<BlockSorter>().swap(sorters);
 
