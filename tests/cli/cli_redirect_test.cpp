@@ -3,6 +3,8 @@
 // and no tool or temporary that outlives the program.
 #include "cli_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include "platform/filesystem.h"
 #include "support/param_name.h"
 
@@ -12,10 +14,9 @@
 namespace clitest {
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 
 // True once /proc/locks shows the process waiting for a file lock.
 bool waitsForALock(pid_t pid)
@@ -24,7 +25,7 @@ bool waitsForALock(pid_t pid)
     if (!locks)
         return false;
     for (const std::string& line : linesOf(*locks)) {
-        if (contains(line, "-> FLOCK") && contains(line, " " + std::to_string(pid) + " "))
+        if (line.find("-> FLOCK") != std::string::npos && line.find(" " + std::to_string(pid) + " ") != std::string::npos)
             return true;
     }
     return false;
@@ -41,7 +42,7 @@ TEST_F(CliTest, ASecondRunInTheSameFolderGivesWayOrWaitsItsTurn)
 
     const Result second = run({"--game", m_game, quick});
     EXPECT_EQ(second.status, 75) << second.err;
-    EXPECT_TRUE(contains(second.err, "mossvane-cli: another run holds this folder, " + m_maps + " (process "
+    EXPECT_THAT(second.err, HasSubstr("mossvane-cli: another run holds this folder, " + m_maps + " (process "
                                          + std::to_string(first->pid()) + "); nothing was done (--wait waits for it)\n"))
         << second.err;
     EXPECT_TRUE(second.out.empty()) << second.out;
@@ -87,10 +88,10 @@ TEST_F(CliTest, PruneRemovesTheUzOfNoFileOfTheRunAndADryRunOnlyTells)
     const Result told = run(dry);
     EXPECT_EQ(told.status, 0) << told.err;
     EXPECT_TRUE(told.out.empty()) << told.out;
-    EXPECT_TRUE(contains(told.err, "would compress " + kept + " into " + redirect + "Kept.unr.uz\n")) << told.err;
-    EXPECT_FALSE(contains(told.err, "would compress " + current)) << "it is up to date: " << told.err;
-    EXPECT_TRUE(contains(told.err, "would prune " + redirect + "Gone.unr.uz\n")) << told.err;
-    EXPECT_TRUE(contains(told.err, "would prune " + redirect + "kept.unr.uz\n")) << told.err;
+    EXPECT_THAT(told.err, HasSubstr("would compress " + kept + " into " + redirect + "Kept.unr.uz\n")) << told.err;
+    EXPECT_THAT(told.err, Not(HasSubstr("would compress " + current))) << "it is up to date: " << told.err;
+    EXPECT_THAT(told.err, HasSubstr("would prune " + redirect + "Gone.unr.uz\n")) << told.err;
+    EXPECT_THAT(told.err, HasSubstr("would prune " + redirect + "kept.unr.uz\n")) << told.err;
     EXPECT_EQ(toolStarts(), 0);
     EXPECT_EQ(testsupport::namesIn(redirect),
               (std::vector<std::string>{"Current.unr.uz", "Folder.unr.uz", "Gone.unr.uz", "kept.unr.uz", "notes.txt"}));
@@ -98,11 +99,11 @@ TEST_F(CliTest, PruneRemovesTheUzOfNoFileOfTheRunAndADryRunOnlyTells)
 
     const Result r = run(args);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(contains(r.err, "pruned " + redirect + "Gone.unr.uz: no file of this run makes it\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("pruned " + redirect + "Gone.unr.uz: no file of this run makes it\n")) << r.err;
     // Where names tell letter case apart, kept.unr.uz is an old .uz of no
     // file's: Kept.unr's is Kept.unr.uz.
-    EXPECT_TRUE(contains(r.err, "pruned " + redirect + "kept.unr.uz: no file of this run makes it\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped, 2 pruned;")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("pruned " + redirect + "kept.unr.uz: no file of this run makes it\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("1 done, 0 failed, 1 skipped, 2 pruned;")) << r.err;
     EXPECT_EQ(testsupport::namesIn(redirect),
               (std::vector<std::string>{"Current.unr.uz", "Folder.unr.uz", "Kept.unr.uz", "notes.txt"}));
     EXPECT_EQ(testsupport::readFile(redirect + "Current.unr.uz"), "old") << "up to date, and kept";
@@ -120,15 +121,15 @@ TEST_F(CliTest, ARunLeavesOutTheGamesOwnPackagesUzFilesAndExcludedNames)
     EXPECT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.lines.size(), 1u) << r.out;
     EXPECT_EQ(fieldsOf(r.lines[0])[0], map);
-    EXPECT_TRUE(contains(r.err, given + ": already a .uz; skipped\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped, 2 of the game's own left out;")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(given + ": already a .uz; skipped\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("1 done, 0 failed, 1 skipped, 2 of the game's own left out;")) << r.err;
     EXPECT_FALSE(fs::exists(given + ".uz"));
 
     const Result all = run({"--game", m_game, "--include-stock", "--quiet", m_maps});
     EXPECT_EQ(all.status, 0) << all.err;
     EXPECT_TRUE(all.out.empty()) << "quiet prints no record of a file done: " << all.out;
     EXPECT_EQ(linesOf(all.err).size(), 1u) << all.err;
-    EXPECT_TRUE(contains(all.err, "4 done, 0 failed, 0 skipped;")) << all.err;
+    EXPECT_THAT(all.err, HasSubstr("4 done, 0 failed, 0 skipped;")) << all.err;
 }
 
 } // namespace

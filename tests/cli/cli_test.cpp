@@ -1,5 +1,7 @@
 #include "cli_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include "support/param_name.h"
 #include "support/wine_prefix.h"
 
@@ -13,6 +15,9 @@
 
 namespace clitest {
 namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string sizeText(const std::string& path)
 {
@@ -28,10 +33,6 @@ std::string ratioText(const std::string& input, const std::string& output)
     return std::to_string(static_cast<long long>(std::nearbyint(after / before * 100.0))) + "%";
 }
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 // ---- Output lines and exit statuses -----------------------------------------
 
@@ -63,21 +64,20 @@ TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
     EXPECT_EQ(std::set<std::string>(r.lines.begin(), r.lines.end()), expected) << r.out;
     EXPECT_EQ(r.lines.size(), expected.size());
     EXPECT_FALSE(fs::exists(failing + ".uz"));
-    EXPECT_TRUE(contains(r.err, failing + ": exit code 3")) << r.err;
-    EXPECT_TRUE(contains(r.err, one + ": exit code 1\n")) << r.err;
-    EXPECT_TRUE(contains(r.err, silent + ": the tool wrote no .uz")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(failing + ": exit code 3")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(one + ": exit code 1\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(silent + ": the tool wrote no .uz")) << r.err;
     const auto bytes = [](const std::vector<std::string>& files) {
         std::uintmax_t sum = 0;
         for (const std::string& file : files)
             sum += fs::file_size(file);
         return std::to_string(sum);
     };
-    EXPECT_TRUE(contains(r.err,
-                         "3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
+    EXPECT_THAT(r.err, HasSubstr("3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
                              + bytes({big + ".uz", big2 + ".uz", empty + ".uz"}) + " after\n"))
         << r.err;
     // Off a terminal there is no progress line.
-    EXPECT_FALSE(contains(r.err, "\r")) << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("\r"))) << r.err;
 }
 
 TEST_F(CliTest, LinesComeInTheOrderTheFilesFinish)
@@ -105,14 +105,14 @@ TEST_F(CliTest, OnATerminalDrawsOneProgressLineInPlace)
     // Each drawing goes back to the line's start and clears it first, and is
     // cut one column short of the width, so the terminal never wraps it.
     const std::string redraw = "\r\x1b[K";
-    EXPECT_TRUE(contains(err, redraw + "33% [######..............] 1 running: m2.un" + redraw)) << err;
-    EXPECT_TRUE(contains(err, redraw + "mossvane-cli: 3 done, 0 failed, 0 skipped")) << err;
-    EXPECT_TRUE(contains(err, redraw + "0% [....................] 1 running: m1.unr" + redraw)) << err;
+    EXPECT_THAT(err, HasSubstr(redraw + "33% [######..............] 1 running: m2.un" + redraw)) << err;
+    EXPECT_THAT(err, HasSubstr(redraw + "mossvane-cli: 3 done, 0 failed, 0 skipped")) << err;
+    EXPECT_THAT(err, HasSubstr(redraw + "0% [....................] 1 running: m1.unr" + redraw)) << err;
     // The lines on stdout know nothing of it.
     const auto lines = linesOf(process->out());
     EXPECT_EQ(lines.size(), 3u);
     for (const std::string& line : lines)
-        EXPECT_FALSE(contains(line, "\r")) << line;
+        EXPECT_THAT(line, Not(HasSubstr("\r"))) << line;
 }
 
 TEST_F(CliTest, ATerminalWithoutAWidthGetsEightyColumnsAndNamesCannotCommandIt)
@@ -127,10 +127,10 @@ TEST_F(CliTest, ATerminalWithoutAWidthGetsEightyColumnsAndNamesCannotCommandIt)
     const std::string err = process->err();
 
     const std::string escaped = m_temp.path() + "Odd/e\\x1b[31m\\tx\\n.unr";
-    EXPECT_TRUE(contains(err, "0% [....................] 1 running: e\\x1b[31m\\tx\\n.unr\r")) << err;
-    EXPECT_TRUE(contains(err, "mossvane-cli: " + escaped + ": exit code 2")) << err;
-    EXPECT_TRUE(contains(err, escaped + "\t")) << err;
-    EXPECT_FALSE(contains(err, "\x1b[31m")) << err;
+    EXPECT_THAT(err, HasSubstr("0% [....................] 1 running: e\\x1b[31m\\tx\\n.unr\r")) << err;
+    EXPECT_THAT(err, HasSubstr("mossvane-cli: " + escaped + ": exit code 2")) << err;
+    EXPECT_THAT(err, HasSubstr(escaped + "\t")) << err;
+    EXPECT_THAT(err, Not(HasSubstr("\x1b[31m"))) << err;
     // The tabs between the result line's four cells, and no other.
     EXPECT_EQ(std::count(err.begin(), err.end(), '\t'), 3) << err;
 }
@@ -227,7 +227,7 @@ TEST_P(CliStatus, EndsWithTheStatusOfWhatHappened)
     const Result r = run(args);
 
     EXPECT_EQ(r.status, c.status) << r.err;
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << r.err;
     if (c.status == 2) {
         EXPECT_EQ(toolStarts(), 0);
     }
@@ -365,14 +365,14 @@ TEST_F(CliTest, UpdateSkipsOnlyAFileWhoseUzHasItsVeryTime)
         EXPECT_NE(testsupport::readFile(file + ".uz").substr(0, 4), "made") << file;
     }
     for (const std::string& mark : toolLog())
-        EXPECT_FALSE(contains(mark, "same.unr")) << "the tool ran for an up-to-date file";
-    EXPECT_TRUE(contains(r.err, "4 done, 0 failed, 1 skipped")) << r.err;
+        EXPECT_THAT(mark, Not(HasSubstr("same.unr"))) << "the tool ran for an up-to-date file";
+    EXPECT_THAT(r.err, HasSubstr("4 done, 0 failed, 1 skipped")) << r.err;
 
     // Every .uz is current now.
     const Result again = run({"--game", m_game, "--update", m_maps});
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(again.lines.empty()) << again.out;
-    EXPECT_TRUE(contains(again.err, "0 done, 0 failed, 5 skipped")) << again.err;
+    EXPECT_THAT(again.err, HasSubstr("0 done, 0 failed, 5 skipped")) << again.err;
 }
 
 // ---- --redirect --------------------------------------------------------------
@@ -443,7 +443,7 @@ TEST_F(CliRedirect, UpdateLooksForTheUzInTheRedirectFolder)
     EXPECT_EQ(fieldsOf(r.lines[0])[0], beside);
     EXPECT_EQ(testsupport::readFile(dir + "done.unr.uz"), "up to date");
     EXPECT_TRUE(fs::exists(dir + "beside.unr.uz"));
-    EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 1 skipped")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("1 done, 0 failed, 1 skipped")) << r.err;
 }
 
 TEST_F(CliRedirect, ASecondFileForTheSameNameFailsAndTheFirstKeepsIt)
@@ -457,7 +457,7 @@ TEST_F(CliRedirect, ASecondFileForTheSameNameFailsAndTheFirstKeepsIt)
 
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(), second + "\t" + sizeText(second) + "\t[ERROR]\t")) << r.out;
-    EXPECT_TRUE(contains(r.err, second + ": its .uz would land on " + dir + "X.unr.uz, as that of " + first)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(second + ": its .uz would land on " + dir + "X.unr.uz, as that of " + first)) << r.err;
     EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(),
                            first + "\t" + sizeText(first) + "\t" + sizeText(dir + "x.unr.uz") + "\t"
                                + ratioText(first, dir + "x.unr.uz")))
@@ -465,7 +465,7 @@ TEST_F(CliRedirect, ASecondFileForTheSameNameFailsAndTheFirstKeepsIt)
     EXPECT_FALSE(fs::exists(dir + "X.unr.uz"));
     EXPECT_TRUE(fs::exists(dir + "y.unr.uz"));
     EXPECT_EQ(toolStarts(), 2) << "the second file's tool ran";
-    EXPECT_TRUE(contains(r.err, "2 done, 1 failed, 0 skipped")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("2 done, 1 failed, 0 skipped")) << r.err;
 }
 
 // A second file for the same name fails even where --update would find the
@@ -484,8 +484,8 @@ TEST_F(CliRedirect, UpdateLeavesNoNameCollisionUntold)
     EXPECT_EQ(r.status, 1) << r.err;
     ASSERT_EQ(r.lines.size(), 1u) << r.out;
     EXPECT_EQ(r.lines[0], second + "\t" + sizeText(second) + "\t[ERROR]\t");
-    EXPECT_TRUE(contains(r.err, second + ": its .uz would land on " + dir + "x.unr.uz, as that of " + first)) << r.err;
-    EXPECT_TRUE(contains(r.err, "0 done, 1 failed, 1 skipped")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(second + ": its .uz would land on " + dir + "x.unr.uz, as that of " + first)) << r.err;
+    EXPECT_THAT(r.err, HasSubstr("0 done, 1 failed, 1 skipped")) << r.err;
     EXPECT_EQ(testsupport::readFile(dir + "x.unr.uz"), "of the first");
     EXPECT_EQ(toolStarts(), 0);
 }
@@ -504,7 +504,7 @@ TEST_F(CliTest, AMoveThatFailsIsTheFilesFailure)
     EXPECT_TRUE(std::count(r.lines.begin(), r.lines.end(), a + "\t" + sizeText(a) + "\t[ERROR]\t")) << r.out;
     EXPECT_FALSE(fs::exists(a + ".uz"));
     EXPECT_TRUE(fs::exists(dir + "b.unr.uz"));
-    EXPECT_TRUE(contains(r.err, a + ": cannot move the .uz into " + dir + ": Is a directory\n")) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(a + ": cannot move the .uz into " + dir + ": Is a directory\n")) << r.err;
 }
 
 // ---- Ctrl+C, kill, a hang-up and a reader that goes ------------------------------
@@ -556,7 +556,7 @@ TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
         ASSERT_TRUE(process->waitUntilHoldingStops());
     } else if (!c.readerGone) {
         ASSERT_TRUE(waitForToolStarts(started));
-        ASSERT_TRUE(waitUntil([&] { return contains(testsupport::readFile(m_log), "end " + quick); }));
+        ASSERT_TRUE(waitUntil([&] { return (testsupport::readFile(m_log)).find("end " + quick) != std::string::npos; }));
     }
 
     for (const int sig : c.signals)
@@ -573,15 +573,14 @@ TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
     EXPECT_TRUE(processesNaming(m_maps).empty()) << "a tool still runs";
     if (c.whileFinding) {
         EXPECT_TRUE(process->out().empty()) << process->out();
-        EXPECT_TRUE(contains(err, "0 done, 0 failed, 0 skipped; 0 bytes before, 0 after\n")) << err;
+        EXPECT_THAT(err, HasSubstr("0 done, 0 failed, 0 skipped; 0 bytes before, 0 after\n")) << err;
         return;
     }
     const int notStarted = c.hanging + 1 - started;
-    EXPECT_TRUE(contains(err,
-                         "1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
+    EXPECT_THAT(err, HasSubstr("1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
                              + (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started" : "") + "; "))
         << err;
-    EXPECT_TRUE(contains(err, ": cancelled")) << err;
+    EXPECT_THAT(err, HasSubstr(": cancelled")) << err;
     if (c.readerGone)
         return;
     const auto lines = linesOf(process->out());
@@ -694,7 +693,7 @@ TEST_P(CliOutput, AWriteThatFailsIsToldAndFailsTheStatus)
     if (args.size() > 1) {
         // The run itself goes on: its .uz files are made.
         EXPECT_TRUE(fs::exists(map + ".uz"));
-        EXPECT_TRUE(contains(r.err, "1 done, 0 failed, 0 skipped")) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("1 done, 0 failed, 0 skipped")) << r.err;
     }
 }
 
@@ -765,7 +764,7 @@ TEST_F(CliTest, NulEndsTheRecordsAndTheNamesThatFilesFromReads)
     EXPECT_EQ(r.lines.size(), 2u) << r.out;
     const Result missing = run({"--game", m_game, "--files-from", m_temp.path() + "nolist"});
     EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(contains(missing.err, "nolist: cannot read the list: No such file or directory\n")) << missing.err;
+    EXPECT_THAT(missing.err, HasSubstr("nolist: cannot read the list: No such file or directory\n")) << missing.err;
 }
 
 // ---- The game folder and the job limit from the settings and the registry ------

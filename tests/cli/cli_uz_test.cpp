@@ -2,6 +2,8 @@
 // larger than their files, and written by Mossvane's own mossvane-uz.
 #include "cli_fixture.h"
 
+#include <gmock/gmock.h>
+
 #include "support/param_name.h"
 #include "uz/uz.h"
 
@@ -10,10 +12,9 @@
 namespace clitest {
 namespace {
 
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
+using ::testing::HasSubstr;
+using ::testing::Not;
+
 
 std::string uzOf(const std::string& name, const std::string& content)
 {
@@ -94,9 +95,9 @@ TEST_P(CliVerify, AUzThatDoesNotDecodeToItsFileFailsIt)
         if (copies) {
             EXPECT_EQ(testsupport::readFile(map + ".uz"), uz);
         }
-        EXPECT_TRUE(contains(r.err, "1 done, 0 failed")) << r.err;
+        EXPECT_THAT(r.err, HasSubstr("1 done, 0 failed")) << r.err;
     } else {
-        EXPECT_TRUE(contains(r.err, map + ": " + withSizes(c.message, content.size()))) << r.err;
+        EXPECT_THAT(r.err, HasSubstr(map + ": " + withSizes(c.message, content.size()))) << r.err;
         // An earlier run's file is not the tool's work, and stays.
         EXPECT_EQ(fs::exists(map + ".uz"), c.left == Left::NothingOverA);
     }
@@ -159,15 +160,14 @@ TEST_P(CliLarger, IsToldAndKeptOffTheRedirectUnlessAllowed)
     const std::string where = c.where;
     const std::string told = tiny + ": its .uz (" + tinyAfter
         + " bytes) is larger than the file (2 bytes), and game clients older than version 469 crash on it";
-    EXPECT_TRUE(contains(r.err, told
+    EXPECT_THAT(r.err, HasSubstr(told
                                     + (where == "nowhere" ? "; kept off the redirect and deleted (--allow-larger moves "
                                                             "it); the older .uz of that name was removed from the "
                                                             "redirect\n"
                                                           : "\n")))
         << r.err;
-    EXPECT_FALSE(contains(r.err, big + ": its .uz")) << r.err;
-    EXPECT_TRUE(contains(r.err,
-                         where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
+    EXPECT_THAT(r.err, Not(HasSubstr(big + ": its .uz"))) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
                                             : "2 done, 0 failed, 0 skipped; "))
         << r.err;
     EXPECT_EQ(fs::exists(tiny + ".uz"), where == "beside");
@@ -195,7 +195,7 @@ TEST_F(CliTest, OnlyAUzOfMoreBytesThanItsFileIsKeptOffTheRedirect)
         const Result r = run({"--game", m_game, "--redirect", redirect, map});
 
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(contains(r.err, "kept off the redirect"), extra == 1) << r.err;
+        EXPECT_EQ((r.err).find("kept off the redirect") != std::string::npos, extra == 1) << r.err;
         EXPECT_EQ(fs::exists(redirect + "DM-Edge.unr.uz"), extra == 0) << extra;
         fs::remove(redirect + "DM-Edge.unr.uz");
     }
@@ -232,7 +232,7 @@ TEST_F(CliTest, BuiltinNeedsNoGameAndWritesTheFormatsBytes)
     const std::string alone = m_temp.dir("alone");
     const Result missing = run({"--builtin", m_maps}, programIn(alone));
     EXPECT_EQ(missing.status, 2);
-    EXPECT_TRUE(contains(missing.err, "--builtin: no mossvane-uz beside this program in " + alone)) << missing.err;
+    EXPECT_THAT(missing.err, HasSubstr("--builtin: no mossvane-uz beside this program in " + alone)) << missing.err;
 }
 
 TEST_F(CliTest, BuiltinWritesStraightIntoTheRedirectAndNothingBesideTheFiles)
@@ -262,7 +262,7 @@ TEST_F(CliTest, ABuiltinFailureTellsTheToolsReasonAndKeepsTheOlderUz)
 
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string told = m_maps + "DM-Odd\\xe9.unr"; // escaped on stderr
-    EXPECT_TRUE(contains(r.err, "mossvane-cli: " + told + ": its name is not UTF-8, and a .uz stores its name as text\n"))
+    EXPECT_THAT(r.err, HasSubstr("mossvane-cli: " + told + ": its name is not UTF-8, and a .uz stores its name as text\n"))
         << r.err;
     EXPECT_EQ(testsupport::readFile(older), "an older .uz");
 }
