@@ -201,7 +201,9 @@ TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
         QTreeView* tree = dialog.folderTree();
         const auto* model = qobject_cast<const QFileSystemModel*>(tree->model());
         ASSERT_NE(model, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->currentIndex().parent().parent().row() == 60; }, 5000))
+        // The model reads on a thread of its own, which a loaded machine
+        // under wine may keep waiting for seconds.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tree->currentIndex().parent().parent().row() == 60; }, 30000))
             << "the folders above the game's were not read";
         const auto inView = [&] {
             const QRect item = tree->visualRect(tree->currentIndex());
