@@ -2,9 +2,9 @@
 
 #include "support/tempdir.h"
 
-#include <QByteArray>
-#include <QtGlobal>
 #include <gtest/gtest.h>
+
+#include "support/environment.h"
 
 #include <optional>
 #include <string>
@@ -13,12 +13,17 @@
 // the XDG rule and Windows' APPDATA, and gives the old values back afterwards.
 class UserEnvironment {
 public:
-    UserEnvironment() : m_xdg(saved("XDG_CONFIG_HOME")), m_home(saved("HOME")), m_appData(saved("APPDATA")) {}
+    UserEnvironment()
+        : m_xdg(testsupport::environment("XDG_CONFIG_HOME"))
+        , m_home(testsupport::environment("HOME"))
+        , m_appData(testsupport::environment("APPDATA"))
+    {
+    }
     ~UserEnvironment()
     {
-        restore("XDG_CONFIG_HOME", m_xdg);
-        restore("HOME", m_home);
-        restore("APPDATA", m_appData);
+        testsupport::setEnvironment("XDG_CONFIG_HOME", m_xdg);
+        testsupport::setEnvironment("HOME", m_home);
+        testsupport::setEnvironment("APPDATA", m_appData);
     }
     UserEnvironment(const UserEnvironment&) = delete;
     UserEnvironment& operator=(const UserEnvironment&) = delete;
@@ -26,30 +31,20 @@ public:
     // nullptr leaves the variable unset.
     void set(const char* xdgConfigHome, const char* home)
     {
-        restore("XDG_CONFIG_HOME", xdgConfigHome ? std::optional<QByteArray>(xdgConfigHome) : std::nullopt);
-        restore("HOME", home ? std::optional<QByteArray>(home) : std::nullopt);
+        testsupport::setEnvironment("XDG_CONFIG_HOME", valueOf(xdgConfigHome));
+        testsupport::setEnvironment("HOME", valueOf(home));
     }
-    void setAppData(const char* appData)
-    {
-        restore("APPDATA", appData ? std::optional<QByteArray>(appData) : std::nullopt);
-    }
+    void setAppData(const char* appData) { testsupport::setEnvironment("APPDATA", valueOf(appData)); }
 
 private:
-    static std::optional<QByteArray> saved(const char* name)
+    static std::optional<std::string> valueOf(const char* text)
     {
-        return qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name)) : std::nullopt;
-    }
-    static void restore(const char* name, const std::optional<QByteArray>& value)
-    {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
+        return text ? std::optional<std::string>(text) : std::nullopt;
     }
 
-    std::optional<QByteArray> m_xdg;
-    std::optional<QByteArray> m_home;
-    std::optional<QByteArray> m_appData;
+    std::optional<std::string> m_xdg;
+    std::optional<std::string> m_home;
+    std::optional<std::string> m_appData;
 };
 
 // A temporary folder with the user's config folder below it and no home.

@@ -4,10 +4,9 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 #include "platform/userdirs.h"
+#include "support/environment.h"
 #include "support/tempdir.h"
 
-#include <QByteArray>
-#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,22 +55,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, UserConfigDirectory, ::testing::ValuesIn(kConfig
 #ifdef _WIN32
 TEST(UserConfigDirectoryOnWindows, IsAppDataWithItsSeparator)
 {
-    const std::optional<QByteArray> appData = qEnvironmentVariableIsSet("APPDATA")
-        ? std::optional<QByteArray>(qgetenv("APPDATA"))
-        : std::nullopt;
-    qputenv("APPDATA", "C:\\Users\\me\\AppData\\Roaming");
+    const testsupport::EnvironmentOverride kept("APPDATA", testsupport::environment("APPDATA"));
+    testsupport::setEnvironment("APPDATA", "C:\\Users\\me\\AppData\\Roaming");
     EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
-    qputenv("APPDATA", "C:\\Users\\me\\AppData\\Roaming\\");
+    testsupport::setEnvironment("APPDATA", "C:\\Users\\me\\AppData\\Roaming\\");
     EXPECT_EQ(platform::userConfigDirectory(), "C:\\Users\\me\\AppData\\Roaming\\");
-    qunsetenv("APPDATA");
+    testsupport::setEnvironment("APPDATA", std::nullopt);
     EXPECT_EQ(platform::userConfigDirectory(), "");
     // A relative one would land below whatever folder is current.
     for (const char* relative : {"AppData\\Roaming", "C:AppData", "\\Users\\me"}) {
-        qputenv("APPDATA", relative);
+        testsupport::setEnvironment("APPDATA", relative);
         EXPECT_EQ(platform::userConfigDirectory(), "") << relative;
     }
-    if (appData)
-        qputenv("APPDATA", *appData);
 }
 #endif
 
