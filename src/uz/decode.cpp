@@ -1003,6 +1003,8 @@ public:
 std::size_t BytesInput::read(std::uint8_t* into, std::size_t count)
 {
     const std::size_t part = std::min(count, m_data.size() - m_pos);
+    if (part == 0)
+        return 0;
     std::memcpy(into, m_data.data() + m_pos, part);
     m_pos += part;
     return part;
