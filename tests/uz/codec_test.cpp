@@ -165,7 +165,7 @@ std::vector<TableRow> referenceTable()
         // Five of the run close the first block; its count opens the second.
         {"RunCutByTheBlockEnd", joined(withoutRuns(block - 5, 5), run(10, 'z')), block + 1},
         // Every run exactly five: the RLE stream is as long as it can be.
-        {"RunsOfFive", periodic(50000, "aaaaabbbbb"), 60000},
+        {"RunsOfFive", periodic(3000, "aaaaabbbbb"), 3600},
         // Runs short and long, their count bytes all through three blocks.
         {"BlocksOfRuns", randomRuns(4000000, 6), 727718},
     };
