@@ -135,9 +135,16 @@ protected:
 
     void add(const std::vector<std::string>& paths) { controller->addJobFiles(paths); }
 
+    // How long an event may take before the test gives up: a tool started
+    // under wine on a loaded machine may take seconds to show.
+#ifdef _WIN32
+    static constexpr std::chrono::seconds kPatience{30};
+#else
+    static constexpr std::chrono::seconds kPatience{10};
+#endif
+
     // Runs completions until pred holds; fails the test after limit.
-    ::testing::AssertionResult pumpUntil(const std::function<bool()>& pred,
-                                         std::chrono::seconds limit = std::chrono::seconds(10))
+    ::testing::AssertionResult pumpUntil(const std::function<bool()>& pred, std::chrono::seconds limit = kPatience)
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (!pred()) {
@@ -150,7 +157,7 @@ protected:
     // Waits until pred holds without running completions, so that they queue.
     static ::testing::AssertionResult waitUntil(const std::function<bool()>& pred)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
         while (!pred()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return ::testing::AssertionFailure() << "timed out";
@@ -158,7 +165,7 @@ protected:
         }
         return ::testing::AssertionSuccess();
     }
-    ::testing::AssertionResult runToIdle(std::chrono::seconds limit = std::chrono::seconds(10))
+    ::testing::AssertionResult runToIdle(std::chrono::seconds limit = kPatience)
     {
         return pumpUntil([this] { return !controller->isRunning(); }, limit);
     }
