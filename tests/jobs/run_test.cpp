@@ -417,7 +417,8 @@ TEST_F(RunTest, AbortAllAtOnceEndsEveryJobAndTheNextRunEndsDone)
     controller->btn_ComprezClick();
     ASSERT_TRUE(runToIdle());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_NE(row(i).after, "[ERROR]") << i;
+        EXPECT_NE(row(i).after, "[ERROR]") << i << ": " << view.outcomes[i].reason << " (exit code "
+                                           << view.outcomes[i].exitCode << ")";
         EXPECT_NE(row(i).ratio, "") << i;
     }
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
