@@ -445,6 +445,7 @@ private:
 class MoveToFrontDecoder {
 public:
     MoveToFrontDecoder() { std::iota(m_list.begin(), m_list.end(), std::uint8_t{0}); }
+    explicit MoveToFrontDecoder(const std::array<std::uint8_t, 256>& list) : m_list(list) {}
 
     // The list is worked on in a local, which a store to a byte cannot alias.
     void apply(std::span<std::uint8_t> data)
@@ -691,15 +692,143 @@ public:
     // last, to out.
     void run(std::span<const std::uint8_t> sorted, std::size_t first, std::size_t last, std::uint8_t* out)
     {
+        link<true>(sorted, last);
+        const std::size_t size = sorted.size();
+        const std::uint8_t* block = sorted.data();
+        const std::uint32_t* next = m_next.data();
+        const std::uint32_t* back = m_back.data();
+
+        // The walk from first is one chain of loads, each waiting on the
+        // last. In a block the encoder wrote it ends at index n (the position
+        // that holds nothing sorts last), so its second half can be walked
+        // back from there at the same time. Where the halves do not meet, the
+        // second half is walked forward again.
+        const std::size_t n = size - 1;
+        const std::size_t walked = n / 2;
+        const std::size_t middle = n - walked;
+        // A block that the encoder wrote is one cycle through all its n + 1
+        // places; anything else is no sort of any bytes, and decoding it
+        // would give garbage. Each place is marked as the walk passes it.
+        Marks marks(m_seen, size);
+        std::size_t ahead = first;
+        std::uint8_t aheadByte = block[first];
+        std::size_t behind = n;
+        std::uint8_t behindByte = block[n];
+        for (std::size_t k = 0; k < walked; ++k) {
+            marks.mark(ahead);
+            out[k] = aheadByte;
+            const std::uint32_t step = next[ahead];
+            ahead = step & kPlaceMask;
+            aheadByte = static_cast<std::uint8_t>(step >> kByteShift);
+            marks.mark(behind);
+            out[n - 1 - k] = behindByte;
+            const std::uint32_t stepBack = back[behind];
+            behind = stepBack & kPlaceMask;
+            behindByte = static_cast<std::uint8_t>(stepBack >> kByteShift);
+        }
+        if (middle > walked) {
+            marks.mark(ahead);
+            out[walked] = aheadByte;
+            ahead = next[ahead] & kPlaceMask;
+        }
+        // The two halves meet, and the cycle closes through the one place
+        // left unwalked, position 0's: from the last place to it, and from
+        // it to the start.
+        if (marks.repeated || first == last || (walked > 0 && (back[ahead] & kPlaceMask) != behind)
+            || (next[n] & kPlaceMask) != last || (next[last] & kPlaceMask) != first)
+            fail("a BWT block is not one cycle of its bytes");
+    }
+
+    // The same for a block of more than kFewestChained bytes, given the rows
+    // where the stretches of its walk after the first start: all of them are
+    // walked at once, and each must end where the next starts. Throws
+    // FormatError when they do not, or when the block is not one cycle.
+    void runChained(std::span<const std::uint8_t> sorted, std::size_t first, std::size_t last,
+                    std::span<const std::uint32_t, detail::kWalkChains - 1> rows, std::uint8_t* out)
+    {
+        constexpr std::size_t kChains = detail::kWalkChains;
+        const std::size_t size = sorted.size();
+        const std::size_t n = size - 1;
+        if (n <= detail::kFewestChained)
+            fail("a BWT block is too short for stretches");
+        link<false>(sorted, last);
+        const std::uint8_t* block = sorted.data();
+        const std::uint32_t* next = m_next.data();
+        const std::size_t stride = detail::walkStride(n);
+        const std::size_t lastStretch = n - (kChains - 1) * stride;
+
+        std::array<std::uint32_t, kChains> starts{};
+        starts[0] = static_cast<std::uint32_t>(first);
+        for (std::size_t c = 1; c < kChains; ++c) {
+            if (rows[c - 1] >= size)
+                fail("a BWT block's stretch starts past its end");
+            starts[c] = rows[c - 1];
+        }
+        // Each chain's place, and in its top byte the byte that place gives.
+        std::array<std::uint32_t, kChains> at{};
+        for (std::size_t c = 0; c < kChains; ++c)
+            at[c] = starts[c] | std::uint32_t{block[starts[c]]} << kByteShift;
+        Marks marks(m_seen, size);
+        const auto step = [&](std::size_t c, std::size_t k) {
+            const std::uint32_t place = at[c] & kPlaceMask;
+            marks.mark(place);
+            out[c * stride + k] = static_cast<std::uint8_t>(at[c] >> kByteShift);
+            at[c] = next[place];
+        };
+        std::size_t k = 0;
+        for (; k < lastStretch; ++k)
+            for (std::size_t c = 0; c < kChains; ++c)
+                step(c, k);
+        for (; k < stride; ++k)
+            for (std::size_t c = 0; c + 1 < kChains; ++c)
+                step(c, k);
+        bool linked = (at[kChains - 1] & kPlaceMask) == last;
+        for (std::size_t c = 0; c + 1 < kChains; ++c)
+            linked = linked && (at[c] & kPlaceMask) == starts[c + 1];
+        marks.mark(last);
+        if (!linked || marks.repeated || (next[last] & kPlaceMask) != first)
+            fail("a BWT block is not one cycle of its bytes, or not as its stretches say");
+    }
+
+private:
+    // A block's places take 19 bits.
+    static constexpr unsigned kByteShift = 24;
+    static constexpr std::uint32_t kPlaceMask = (std::uint32_t{1} << kByteShift) - 1;
+    static_assert(kMaxBlock + 1 <= kPlaceMask);
+
+    // The places a walk has passed, and whether it passed one twice.
+    struct Marks {
+        Marks(std::vector<std::uint64_t>& bits, std::size_t size)
+        {
+            bits.assign(size / 64 + 1, 0);
+            seen = bits.data();
+        }
+        void mark(std::size_t i)
+        {
+            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
+            repeated |= (seen[i / 64] & bit) != 0;
+            seen[i / 64] |= bit;
+        }
+        std::uint64_t* seen = nullptr;
+        bool repeated = false;
+    };
+
+    // next, the walk's step (and back, its inverse, when wanted) of the
+    // sorted bytes, with last's byte as a 257th symbol after 255.
+    template <bool kWithBack>
+    void link(std::span<const std::uint8_t> sorted, std::size_t last)
+    {
         // Pointers in locals: a store to a byte could otherwise alias the
         // vectors and force their reload on every step.
         const std::size_t size = sorted.size();
         const std::uint8_t* block = sorted.data();
         m_next.resize(size);
-        m_back.resize(size);
         std::uint32_t* next = m_next.data();
-        std::uint32_t* back = m_back.data();
-        // The byte at last counts as a 257th symbol, after 255.
+        std::uint32_t* back = nullptr;
+        if constexpr (kWithBack) {
+            m_back.resize(size);
+            back = m_back.data();
+        }
         const auto symbol = [&](std::size_t i) -> std::size_t { return i == last ? 256 : block[i]; };
 
         // The two halves of the block are counted and placed side by side:
@@ -722,13 +851,13 @@ public:
             high[s] = sum + inLow;
             sum += total;
         }
-        // next is the walk's step, back its inverse. Each entry also holds,
-        // in its top byte, the byte at the place it leads to: a step is one
-        // load.
+        // Each entry also holds, in its top byte, the byte at the place it
+        // leads to: a step is one load.
         const auto place = [&](std::size_t i, std::array<std::uint32_t, 257>& start) {
             const std::uint32_t to = start[symbol(i)]++;
             next[to] = static_cast<std::uint32_t>(i) | std::uint32_t{block[i]} << kByteShift;
-            back[i] = to;
+            if constexpr (kWithBack)
+                back[i] = to;
         };
         for (std::size_t i = 0; i < half; ++i) {
             place(i, low);
@@ -736,62 +865,10 @@ public:
         }
         if (size % 2 != 0)
             place(size - 1, high);
-        for (std::size_t i = 0; i < size; ++i)
-            back[i] |= std::uint32_t{block[back[i]]} << kByteShift;
-
-        // The walk from first is one chain of loads, each waiting on the
-        // last. In a block the encoder wrote it ends at index n (the position
-        // that holds nothing sorts last), so its second half can be walked
-        // back from there at the same time. Where the halves do not meet, the
-        // second half is walked forward again.
-        const std::size_t n = size - 1;
-        const std::size_t walked = n / 2;
-        const std::size_t middle = n - walked;
-        // A block that the encoder wrote is one cycle through all its n + 1
-        // places; anything else is no sort of any bytes, and decoding it
-        // would give garbage. Each place is marked as the walk passes it.
-        m_seen.assign(size / 64 + 1, 0);
-        std::uint64_t* seen = m_seen.data();
-        bool repeated = false;
-        const auto mark = [&](std::size_t i) {
-            const std::uint64_t bit = std::uint64_t{1} << (i % 64);
-            repeated |= (seen[i / 64] & bit) != 0;
-            seen[i / 64] |= bit;
-        };
-        std::size_t ahead = first;
-        std::uint8_t aheadByte = block[first];
-        std::size_t behind = n;
-        std::uint8_t behindByte = block[n];
-        for (std::size_t k = 0; k < walked; ++k) {
-            mark(ahead);
-            out[k] = aheadByte;
-            const std::uint32_t step = next[ahead];
-            ahead = step & kPlaceMask;
-            aheadByte = static_cast<std::uint8_t>(step >> kByteShift);
-            mark(behind);
-            out[n - 1 - k] = behindByte;
-            const std::uint32_t stepBack = back[behind];
-            behind = stepBack & kPlaceMask;
-            behindByte = static_cast<std::uint8_t>(stepBack >> kByteShift);
-        }
-        if (middle > walked) {
-            mark(ahead);
-            out[walked] = aheadByte;
-            ahead = next[ahead] & kPlaceMask;
-        }
-        // The two halves meet, and the cycle closes through the one place
-        // left unwalked, position 0's: from the last place to it, and from
-        // it to the start.
-        if (repeated || first == last || (walked > 0 && (back[ahead] & kPlaceMask) != behind)
-            || (next[n] & kPlaceMask) != last || (next[last] & kPlaceMask) != first)
-            fail("a BWT block is not one cycle of its bytes");
+        if constexpr (kWithBack)
+            for (std::size_t i = 0; i < size; ++i)
+                back[i] |= std::uint32_t{block[back[i]]} << kByteShift;
     }
-
-private:
-    // A block's places take 19 bits.
-    static constexpr unsigned kByteShift = 24;
-    static constexpr std::uint32_t kPlaceMask = (std::uint32_t{1} << kByteShift) - 1;
-    static_assert(kMaxBlock + 1 <= kPlaceMask);
 
     std::vector<std::uint32_t> m_next;
     std::vector<std::uint32_t> m_back;
@@ -1107,6 +1184,7 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
     std::uint64_t symbols = 0;
     for (const std::uint32_t count : map.symbols)
         symbols += count;
+    const bool chained = map.walkRows.size() == blocks * (detail::kWalkChains - 1);
     if (blocks == 0 || map.symbols.size() != blocks || map.codeStarts[0] != huffman.codeStart()
         || symbols != static_cast<std::uint64_t>(total)
         || symbols * huffman.shortestCode() > streamBits - huffman.codeStart())
@@ -1155,14 +1233,22 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
                     = k + 1 < blocks ? end == map.codeStarts[k + 1] : end <= streamBits && streamBits - end < 8;
                 if (!fits)
                     placed = false;
+                // On one thread the blocks come in order, and the list before
+                // each is known.
+                if (threads == 1) {
+                    MoveToFrontDecoder moves(list);
+                    moves.apply(block.stream);
+                    list = moves.list();
+                    return;
+                }
                 MoveToFrontDecoder positions;
                 positions.apply(block.stream);
                 block.moves = positions.list();
             });
             if (!placed)
                 return std::nullopt;
-            std::vector<std::array<std::uint8_t, 256>> before(count);
-            for (std::size_t i = 0; i < count; ++i) {
+            std::vector<std::array<std::uint8_t, 256>> before(threads == 1 ? 0 : count);
+            for (std::size_t i = 0; i < before.size(); ++i) {
                 before[i] = list;
                 for (std::size_t j = 0; j < 256; ++j)
                     list[j] = before[i][wave[i].moves[j]];
@@ -1175,16 +1261,24 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
             detail::parallelFor(count, threads, [&](std::size_t i, unsigned worker) {
                 MappedBlock& block = wave[i];
                 try {
-                    for (std::uint8_t& b : block.stream)
-                        b = before[i][b];
+                    if (!before.empty())
+                        for (std::uint8_t& b : block.stream)
+                            b = before[i][b];
                     if (block.stream.size() < 13)
                         fail("a BWT block is longer than the data left");
                     const BlockHead head = readBlockHead(block.stream.data(), leftAt[i]);
                     if (head.n + 13 != block.stream.size())
                         fail("a BWT block's length is not the map's");
                     block.plain.resize(head.n);
-                    scratch[worker].run(std::span(block.stream).subspan(12), head.first, head.last,
-                                        block.plain.data());
+                    const std::span<const std::uint8_t> sorted = std::span(block.stream).subspan(12);
+                    if (chained && head.n > detail::kFewestChained)
+                        scratch[worker].runChained(
+                            sorted, head.first, head.last,
+                            std::span(map.walkRows).subspan((from + i) * (detail::kWalkChains - 1))
+                                .first<detail::kWalkChains - 1>(),
+                            block.plain.data());
+                    else
+                        scratch[worker].run(sorted, head.first, head.last, block.plain.data());
                 } catch (...) {
                     block.error = std::current_exception();
                 }
@@ -1204,7 +1298,7 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, Input& data, unsigned threads,
                const BlockMap& map)
 {
-    if (threads > 1 && !map.codeStarts.empty()) {
+    if (!map.codeStarts.empty()) {
         try {
             if (const std::optional<bool> result = decodeMapped(file, name, data, threads, map))
                 return *result;

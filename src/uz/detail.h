@@ -12,6 +12,17 @@ namespace uz::detail {
 // The clients take no longer BWT block.
 inline constexpr std::size_t kMaxBlock = 0x40000;
 
+// A block's walk (n steps) in kWalkChains stretches of walkStride(n) steps,
+// the last one shorter: a check that knows the row each stretch starts at
+// walks them all at once. A block of n above kFewestChained has exactly
+// kWalkChains stretches.
+inline constexpr std::size_t kWalkChains = 8;
+inline constexpr std::size_t kFewestChained = 56;
+constexpr std::size_t walkStride(std::size_t n)
+{
+    return (n + kWalkChains - 1) / kWalkChains;
+}
+
 // The signature and the name as the game stores a string.
 void appendHeader(std::vector<std::uint8_t>& out, std::string_view name);
 

@@ -144,15 +144,16 @@ struct RleWriter {
 // reversed, is the format's (a suffix that is a prefix of another after it).
 class BlockSorter {
 public:
-    void append(std::span<const std::uint8_t> block, std::vector<std::uint8_t>& out)
+    // rows, when given, receives the block's kWalkChains - 1 walk rows.
+    void append(std::span<const std::uint8_t> block, std::vector<std::uint8_t>& out, std::uint32_t* rows = nullptr)
     {
         const std::size_t at = out.size();
         out.resize(at + 12 + block.size() + 1);
-        write(block, std::span(out).subspan(at));
+        write(block, std::span(out).subspan(at), rows);
     }
 
     // The block's header and sorted bytes into out, which holds 12 + n + 1.
-    void write(std::span<const std::uint8_t> block, std::span<std::uint8_t> slot)
+    void write(std::span<const std::uint8_t> block, std::span<std::uint8_t> slot, std::uint32_t* rows = nullptr)
     {
         const std::size_t n = block.size();
         std::uint8_t* inverted = m_inverted.take(n);
@@ -163,6 +164,23 @@ public:
         if (divsufsort(inverted, suffixes, count) != 0)
             throw std::bad_alloc();
 
+        // The walk's stretch j starts at byte j * stride, which the row of
+        // the suffix one after it gives; the suffixes sought are flagged.
+        // The last can be n, which sorts last and is in no suffix array.
+        const std::size_t stride = detail::walkStride(n);
+        const bool chained = rows && n > detail::kFewestChained;
+        std::uint64_t* sought = nullptr;
+        if (rows) {
+            std::fill_n(rows, detail::kWalkChains - 1, static_cast<std::uint32_t>(n));
+            if (chained) {
+                sought = m_sought.take(n / 64 + 1);
+                std::fill_n(sought, n / 64 + 1, 0);
+                for (std::size_t j = 1; j < detail::kWalkChains; ++j)
+                    if (const std::size_t p = j * stride + 1; p < n)
+                        sought[p / 64] |= std::uint64_t{1} << (p % 64);
+            }
+        }
+
         std::uint8_t* bytes = slot.data() + 12;
         // Position n, which holds nothing, sorts last; for a block of one byte
         // it is also position 1.
@@ -170,11 +188,14 @@ public:
         saidx_t last = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const saidx_t p = suffixes[n - 1 - k];
-            bytes[k] = block[p == 0 ? 0 : static_cast<std::size_t>(p) - 1];
+            const auto place = static_cast<std::size_t>(p);
+            bytes[k] = block[p == 0 ? 0 : place - 1];
             if (p == 1)
                 first = static_cast<saidx_t>(k);
             else if (p == 0)
                 last = static_cast<saidx_t>(k);
+            if (chained && ((sought[place / 64] >> (place % 64)) & 1) != 0)
+                rows[(place - 1) / stride - 1] = static_cast<std::uint32_t>(k);
         }
         bytes[n] = block[n - 1];
         bits::storeInt(slot.data(), count);
@@ -185,6 +206,7 @@ public:
 private:
     detail::Scratch<std::uint8_t> m_inverted;
     detail::Scratch<saidx_t> m_suffixes;
+    detail::Scratch<std::uint64_t> m_sought;
 };
 
 // The move-to-front list as 32 words of eight entries, entry i in bits
@@ -294,6 +316,12 @@ public:
             put(code.pieces[i], Code::kPiece);
         if (const unsigned rest = code.length % Code::kPiece)
             put(code.pieces[whole], rest);
+    }
+
+    // The bits written since start, where the writer began.
+    std::uint64_t bitsSince(const std::uint8_t* start) const
+    {
+        return static_cast<std::uint64_t>(m_out - start) * 8 + m_used;
     }
 
     // The end of the stream, padded to a whole byte.
@@ -598,7 +626,66 @@ private:
     bool m_ended = false;
 };
 
-std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data)
+// Total, the table and the codes of data; codeStarts, when given, receives
+// the bit (from the table's first) where each of the pieces of blockSizes
+// bytes, one after another, begins.
+void huffmanEncodeStream(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out,
+                         std::span<const std::uint32_t> blockSizes, std::vector<std::uint64_t>* codeStarts)
+{
+    if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
+        throw std::length_error("the file is too large for a .uz");
+    // Four tables, so that a run of one value does not wait on its own count.
+    std::array<std::array<std::uint32_t, 256>, 4> partCounts{};
+    std::size_t i = 0;
+    for (; i + 4 <= data.size(); i += 4) {
+        for (std::size_t k = 0; k < 4; ++k)
+            ++partCounts[k][data[i + k]];
+    }
+    for (; i < data.size(); ++i)
+        ++partCounts[0][data[i]];
+    std::array<std::uint64_t, 256> counts{};
+    for (std::size_t b = 0; b < 256; ++b)
+        counts[b] = std::uint64_t{partCounts[0][b]} + partCounts[1][b] + partCounts[2][b] + partCounts[3][b];
+
+    const HuffmanTree tree(counts);
+    std::uint64_t bitCount = 0;
+    const std::array<Code, 256> codes = tree.codes(bitCount);
+    for (std::size_t b = 0; b < 256; ++b)
+        bitCount += counts[b] * codes[b].length;
+    const auto bytes = static_cast<std::size_t>((bitCount + 7) / 8);
+
+    const std::size_t at = out.size();
+    out.resize(at + 4 + bytes + 8);
+    bits::storeInt(out.data() + at, static_cast<std::int32_t>(data.size()));
+    std::uint8_t* const tableAt = out.data() + at + 4;
+    BitWriter writer(tableAt);
+    tree.writeTable(writer);
+    const auto put = [&](std::span<const std::uint8_t> part) {
+        for (const std::uint8_t b : part) {
+            const Code& code = codes[b];
+            if (code.length <= Code::kPiece)
+                writer.put(code.pieces[0], code.length);
+            else
+                writer.put(code);
+        }
+    };
+    std::size_t done = 0;
+    if (codeStarts) {
+        codeStarts->clear();
+        for (const std::uint32_t size : blockSizes) {
+            codeStarts->push_back(writer.bitsSince(tableAt));
+            put(data.subspan(done, size));
+            done += size;
+        }
+    }
+    put(data.subspan(done));
+    if (writer.finish() != out.data() + at + 4 + bytes)
+        throw std::logic_error("the Huffman stream's length differs from its count");
+    out.resize(at + 4 + bytes);
+}
+
+
+std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data, BlockMap* map)
 {
     std::vector<std::uint8_t> out;
     detail::appendHeader(out, name);
@@ -617,12 +704,19 @@ std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data
     std::vector<std::uint8_t> block(kMaxBlock + 6);
     std::uint8_t* const blockStart = block.data();
     std::uint8_t* fill = blockStart;
+    std::vector<std::uint32_t> blockSizes;
     const auto sortBlock = [&](std::size_t size) {
         const std::size_t at = stream.size();
         // Grows by a quarter, not double, should RLE have made the data longer.
         if (at + size + 13 > stream.capacity())
             stream.reserve(std::max(at + size + 13, stream.capacity() + stream.capacity() / 4));
-        sorter.append(std::span(blockStart, size), stream);
+        std::uint32_t* rows = nullptr;
+        if (map) {
+            map->walkRows.resize(map->walkRows.size() + detail::kWalkChains - 1);
+            rows = map->walkRows.data() + map->walkRows.size() - (detail::kWalkChains - 1);
+        }
+        sorter.append(std::span(blockStart, size), stream, rows);
+        blockSizes.push_back(static_cast<std::uint32_t>(size + 13));
         mtf.encode(std::span(stream).subspan(at));
     };
     // Bytes go into the block up to its end; a run may pass it, and its rest
@@ -667,7 +761,9 @@ std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data
     if (fill != blockStart)
         sortBlock(static_cast<std::size_t>(fill - blockStart));
 
-    detail::huffmanEncode(stream, out);
+    huffmanEncodeStream(stream, out, blockSizes, map ? &map->codeStarts : nullptr);
+    if (map)
+        map->symbols = std::move(blockSizes);
     return out;
 }
 
@@ -733,43 +829,7 @@ void mtfEncode(std::span<std::uint8_t> data)
 
 void huffmanEncode(std::span<const std::uint8_t> data, std::vector<std::uint8_t>& out)
 {
-    if (data.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-        throw std::length_error("the file is too large for a .uz");
-    // Four tables, so that a run of one value does not wait on its own count.
-    std::array<std::array<std::uint32_t, 256>, 4> partCounts{};
-    std::size_t i = 0;
-    for (; i + 4 <= data.size(); i += 4) {
-        for (std::size_t k = 0; k < 4; ++k)
-            ++partCounts[k][data[i + k]];
-    }
-    for (; i < data.size(); ++i)
-        ++partCounts[0][data[i]];
-    std::array<std::uint64_t, 256> counts{};
-    for (std::size_t b = 0; b < 256; ++b)
-        counts[b] = std::uint64_t{partCounts[0][b]} + partCounts[1][b] + partCounts[2][b] + partCounts[3][b];
-
-    const HuffmanTree tree(counts);
-    std::uint64_t bitCount = 0;
-    const std::array<Code, 256> codes = tree.codes(bitCount);
-    for (std::size_t b = 0; b < 256; ++b)
-        bitCount += counts[b] * codes[b].length;
-    const auto bytes = static_cast<std::size_t>((bitCount + 7) / 8);
-
-    const std::size_t at = out.size();
-    out.resize(at + 4 + bytes + 8);
-    bits::storeInt(out.data() + at, static_cast<std::int32_t>(data.size()));
-    BitWriter writer(out.data() + at + 4);
-    tree.writeTable(writer);
-    for (const std::uint8_t b : data) {
-        const Code& code = codes[b];
-        if (code.length <= Code::kPiece)
-            writer.put(code.pieces[0], code.length);
-        else
-            writer.put(code);
-    }
-    if (writer.finish() != out.data() + at + 4 + bytes)
-        throw std::logic_error("the Huffman stream's length differs from its count");
-    out.resize(at + 4 + bytes);
+    huffmanEncodeStream(data, out, {}, nullptr);
 }
 
 } // namespace detail
@@ -789,7 +849,7 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
     // time, hold less.
     const std::optional<std::uint64_t> size = data.size();
     if (threads <= 1 || (size && *size <= kMaxBlock))
-        return compressOnOneThread(name, data);
+        return compressOnOneThread(name, data, map);
     std::vector<std::uint8_t> out;
     detail::appendHeader(out, name);
 
@@ -799,6 +859,7 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
     // Each thread keeps its sorter's space, and the RLE its stretches',
     // from one piece to the next.
     std::vector<std::vector<std::uint8_t>> blocks;
+    std::vector<std::uint32_t> walkRows;
     std::vector<std::uint8_t> rle;
     RunFinder runs;
     std::vector<BlockSorter> sorters(threads);
@@ -808,6 +869,7 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
         const std::size_t whole = all ? (rle.size() + kMaxBlock - 1) / kMaxBlock : rle.size() / kMaxBlock;
         const std::size_t first = blocks.size();
         blocks.resize(first + whole);
+        walkRows.resize(blocks.size() * (detail::kWalkChains - 1));
         const std::size_t extra = alongside ? 1 : 0;
         parallelFor(whole + extra, threads, [&](std::size_t task, unsigned worker) {
             if (task < extra) {
@@ -817,7 +879,8 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
             const std::size_t k = task - extra;
             const std::size_t n = std::min(kMaxBlock, rle.size() - k * kMaxBlock);
             blocks[first + k].resize(12 + n + 1);
-            sorters[worker].write(std::span(rle).subspan(k * kMaxBlock, n), blocks[first + k]);
+            sorters[worker].write(std::span(rle).subspan(k * kMaxBlock, n), blocks[first + k],
+                                  walkRows.data() + (first + k) * (detail::kWalkChains - 1));
         });
         rle.erase(rle.begin(), rle.begin() + static_cast<std::ptrdiff_t>(std::min(rle.size(), whole * kMaxBlock)));
     };
@@ -856,13 +919,15 @@ std::vector<std::uint8_t> compress(std::string_view name, Input& data, unsigned 
     parallelFor(blocks.size(), threads, [&](std::size_t k) { MoveToFrontList(listBefore[k]).encode(blocks[k]); });
 
     huffmanEncodeBlocks(std::move(blocks), out, threads, map);
+    if (map)
+        map->walkRows = std::move(walkRows);
     return out;
 }
 
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data)
 {
     BytesInput in(data);
-    return compressOnOneThread(name, in);
+    return compressOnOneThread(name, in, nullptr);
 }
 
 } // namespace uz

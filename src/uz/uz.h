@@ -45,11 +45,15 @@ class Input;
 struct BlockMap {
     std::vector<std::uint64_t> codeStarts; // the bit where a block's codes begin, from the table's first
     std::vector<std::uint32_t> symbols;    // its bytes in the MTF stream: its header, n + 1
+    // For each block, kWalkChains - 1 rows of its sort: where its walk starts
+    // its stretches after the first (only blocks of more than kFewestChained
+    // bytes have them; the others hold n).
+    std::vector<std::uint32_t> walkRows;
 };
 
 // The same bytes, made on up to threads threads of its own: every stage's
 // work is split, a block at a time. map, when given, receives where each
-// block went (nothing for a .uz made on one thread or of one block).
+// block went.
 std::vector<std::uint8_t> compress(std::string_view name, std::span<const std::uint8_t> data, unsigned threads,
                                    BlockMap* map = nullptr);
 
@@ -140,8 +144,9 @@ bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::s
                unsigned threads = 1);
 
 // decodesTo on up to threads threads, for a .uz that compress has just made
-// with map: its blocks decode at once. The map is not trusted: a file that
-// is not as it says is decoded the plain way, with the same answer.
+// with map: its blocks decode at once, and each block's walk in stretches at
+// once. The map is not trusted: a file that is not as it says is decoded the
+// plain way, with the same answer.
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, std::span<const std::uint8_t> data,
                unsigned threads, const BlockMap& map);
 

@@ -460,45 +460,76 @@ TEST(Codec, ComparisonTellsHowAFileDiffers)
 
 // The check of a fresh .uz through the encoder's map answers as the plain
 // decode does, whether the map is true or not.
+// A content in memory that counts how often the check starts it again:
+// once each time it leaves the map for the plain way.
+class CountedInput : public uz::BytesInput {
+public:
+    using BytesInput::BytesInput;
+    bool restart() override
+    {
+        ++restarts;
+        return BytesInput::restart();
+    }
+    int restarts = 0;
+};
+
 TEST(Codec, TheMappedCheckAnswersAsThePlainOne)
 {
     const Bytes data = mixedBlocks();
-    uz::BlockMap map;
-    const Bytes file = uz::compress("Mixed.u", data, 4, &map);
-    ASSERT_GE(map.codeStarts.size(), 3u);
-    EXPECT_EQ(map.codeStarts.size(), map.symbols.size());
-    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, map));
-    Bytes changed = data;
-    changed[600000] ^= 1;
-    EXPECT_FALSE(uz::decodesTo(file, "Mixed.u", changed, 4, map));
-    EXPECT_FALSE(uz::decodesTo(file, "Other.u", data, 4, map));
+    for (const unsigned threads : {1u, 4u}) {
+        SCOPED_TRACE(threads);
+        uz::BlockMap map;
+        const Bytes file = uz::compress("Mixed.u", data, threads, &map);
+        ASSERT_GE(map.codeStarts.size(), 3u);
+        EXPECT_EQ(map.codeStarts.size(), map.symbols.size());
+        EXPECT_EQ(map.walkRows.size(), map.symbols.size() * (uz::detail::kWalkChains - 1));
+        const auto check = [&](const Bytes& content, const char* name, const uz::BlockMap& given, int restarts) {
+            CountedInput in(content);
+            const bool same = uz::decodesTo(file, name, in, threads, given);
+            EXPECT_EQ(in.restarts, restarts);
+            return same;
+        };
+        // The map holds: decoded through it, never read again.
+        EXPECT_TRUE(check(data, "Mixed.u", map, 0));
+        Bytes changed = data;
+        changed[600000] ^= 1;
+        EXPECT_FALSE(check(changed, "Mixed.u", map, 0));
+        EXPECT_FALSE(check(data, "Other.u", map, 0));
 
-    uz::BlockMap wrong = map;
-    wrong.codeStarts[2] += 3;
-    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, wrong));
-    std::swap(wrong.symbols[0], wrong.symbols[1]);
-    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, wrong));
-    EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, 4, uz::BlockMap{}));
+        // A map that lies is found out, and the plain way answers.
+        std::vector<uz::BlockMap> lies(5, map);
+        lies[0].codeStarts[2] += 3;
+        ++lies[1].symbols[0];
+        --lies[1].symbols[1];
+        std::swap(lies[2].walkRows[1], lies[2].walkRows[2]);
+        lies[3].walkRows[uz::detail::kWalkChains] = static_cast<std::uint32_t>(uz::detail::kMaxBlock + 1);
+        lies[4].walkRows[3] ^= 1;
+        for (std::size_t i = 0; i < lies.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(check(data, "Mixed.u", lies[i], 1));
+        }
+        EXPECT_TRUE(uz::decodesTo(file, "Mixed.u", data, threads, uz::BlockMap{}));
 
-    // A damaged .uz, whatever its map says, is refused as the plain way
-    // refuses it.
-    for (const std::size_t at : {file.size() / 3, file.size() / 2, file.size() - 10}) {
-        Bytes damaged = file;
-        damaged[at] ^= 0x20;
-        std::string plain;
-        std::string mapped;
-        try {
-            plain = uz::decodesTo(damaged, "Mixed.u", data) ? "same" : "differs";
-        } catch (const uz::FormatError& error) {
-            plain = error.what();
+        // A damaged .uz, whatever its map says, is refused as the plain way
+        // refuses it.
+        for (const std::size_t at : {file.size() / 3, file.size() / 2, file.size() - 10}) {
+            Bytes damaged = file;
+            damaged[at] ^= 0x20;
+            std::string plain;
+            std::string mapped;
+            try {
+                plain = uz::decodesTo(damaged, "Mixed.u", data) ? "same" : "differs";
+            } catch (const uz::FormatError& error) {
+                plain = error.what();
+            }
+            try {
+                mapped = uz::decodesTo(damaged, "Mixed.u", data, threads, map) ? "same" : "differs";
+            } catch (const uz::FormatError& error) {
+                mapped = error.what();
+            }
+            EXPECT_NE(plain, "same") << at;
+            EXPECT_EQ(mapped, plain) << at;
         }
-        try {
-            mapped = uz::decodesTo(damaged, "Mixed.u", data, 4, map) ? "same" : "differs";
-        } catch (const uz::FormatError& error) {
-            mapped = error.what();
-        }
-        EXPECT_NE(plain, "same") << at;
-        EXPECT_EQ(mapped, plain) << at;
     }
 }
 
