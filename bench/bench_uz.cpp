@@ -232,7 +232,11 @@ int main(int argc, char** argv)
     std::printf("%-22s %12s %14s %10s\n", "input", "encoder s", "reference s", "ratio");
     for (const std::string kind : {"periodic64", "periodic256", "near256", "mixed2"}) {
         const Bytes data = dataOf(kind);
-        const double fast = bestOf(5, [&] { uz::decodesTo(uz::compress("bench.u", data), "bench.u", data); });
+        // One thread, with the map that mossvane-uz's check decodes through.
+        const double fast = bestOf(5, [&] {
+            uz::BlockMap map;
+            uz::decodesTo(uz::compress("bench.u", data, 1, &map), "bench.u", data, 1, map);
+        });
         const ChildRun reference = runChild({self, "--reference", kind}, limit);
         std::printf("%-22s %12.4f %13.2f%s %9s%.0fx\n", kind.c_str(), fast, reference.seconds,
                     reference.stopped ? "+" : " ", reference.stopped ? ">" : "", reference.seconds / fast);
@@ -260,7 +264,8 @@ int main(int argc, char** argv)
     writeFile(twenty, dataOf("mixed20"));
     const unsigned cores = std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
     const auto toolRun = [&](const std::string& cpus, unsigned threads) {
-        return bestChild(3, {"taskset", "-c", cpus, MOSSVANE_UZ_PATH, "compress", "-j", std::to_string(threads), twenty});
+        return bestChild(3,
+                         {"taskset", "-c", cpus, MOSSVANE_UZ_PATH, "compress", "-j", std::to_string(threads), twenty});
     };
     const std::string allCpus = "0-" + std::to_string(cores - 1);
     const double many = toolRun(allCpus, cores);
