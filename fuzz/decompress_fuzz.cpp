@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const uz::Package package = uz::decompress(file, std::uint64_t{1} << 24);
         // What decodes must also compare equal to itself, and decode alike
         // on threads.
-        if (!uz::decodesTo(file, package.name, package.data) || uz::decompress(file, std::uint64_t{1} << 24, 3).data != package.data)
+        if (!uz::decodesTo(file, package.name, package.data)
+            || uz::decompress(file, std::uint64_t{1} << 24, 3).data != package.data)
             __builtin_trap();
     } catch (const uz::FormatError& error) {
         // And a break is the same break on threads.

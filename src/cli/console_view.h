@@ -44,10 +44,10 @@ class ConsoleView final : public jobs::WindowlessView {
 public:
     struct Setup {
         int jobLimit = 3;
-        bool quiet = false;       // only errors and the summary
-        bool progress = false;    // err is a terminal
-        int columns = 80;         // its width
-        bool null = false;        // records end in NUL
+        bool quiet = false;         // only errors and the summary
+        bool progress = false;      // err is a terminal
+        int columns = 80;           // its width
+        bool null = false;          // records end in NUL
         bool escapeRecords = false; // out is a terminal: names in records escaped too
     };
 

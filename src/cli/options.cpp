@@ -74,8 +74,7 @@ Options parseOptions(const std::vector<std::string>& arguments)
             options.excludes.push_back(value("--exclude"));
             if (options.excludes.back().empty())
                 throw UsageError("--exclude needs a pattern");
-        }
-        else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
+        } else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
             options.jobLimit = parseJobLimit(arg.substr(2));
         else if (arg == "-j")
             options.jobLimit = parseJobLimit(value("-j"));

@@ -50,7 +50,8 @@ void finishOutput(const PublishSetup& setup, const std::string& file, const std:
         platform::deleteFile(output);
         warning += "; kept off the redirect and deleted (--allow-larger moves it)";
         // The redirect would go on serving an older version of the file.
-        if ((wroteThere && outcome.hadOutput) || (!wroteThere && platform::isFile(target) && platform::deleteFile(target)))
+        if ((wroteThere && outcome.hadOutput)
+            || (!wroteThere && platform::isFile(target) && platform::deleteFile(target)))
             warning += "; the older .uz of that name was removed from the redirect";
         outcome.keptOff = true;
         tell();

@@ -352,8 +352,7 @@ void tellDryRun(const jobs::JobsController& controller, const Options& options, 
 // that a stop still ends the run at once. The problem to tell when a lock
 // was not taken.
 std::optional<std::string> lockRunFolders(const jobs::JobsController& controller, const gamedir::GameTool& tool,
-                                          const Options& options,
-                                          const std::shared_ptr<jobs::CompletionBridge>& bridge,
+                                          const Options& options, const std::shared_ptr<jobs::CompletionBridge>& bridge,
                                           const std::shared_ptr<StopState>& stop,
                                           std::vector<platform::FolderLockResult>& locks)
 {
@@ -409,8 +408,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return printText(out, err, usageText());
     if (options.version)
         return printText(out, err,
-                         std::string("mossvane-cli (") + mossvane::kProgramName + ") version "
-                             + mossvane::kVersionText + "\n");
+                         std::string("mossvane-cli (") + mossvane::kProgramName + ") version " + mossvane::kVersionText
+                             + "\n");
 
     const config::Settings settings = config::readSettings(config::settingsLocation());
     if (!options.redirectDir.empty()) {
@@ -506,8 +505,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     controller.setRunTool(*tool);
     controller.setLargestFirst(true);
     const PublishSetup publishing{options.redirectDir, options.allowLarger, options.verify};
-    controller.setOutputStep([publishing](const std::string& file, const std::string& output,
-                                          jobs::JobOutcome& outcome) { finishOutput(publishing, file, output, outcome); });
+    controller.setOutputStep(
+        [publishing](const std::string& file, const std::string& output, jobs::JobOutcome& outcome) {
+            finishOutput(publishing, file, output, outcome);
+        });
     addFiles(controller, std::move(selection.files), view);
     if (!options.redirectDir.empty())
         failSharedRedirectNames(controller, view, options.redirectDir);
@@ -517,8 +518,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         view.tally().notStarted = static_cast<int>(controller.jobList().count());
         return finish(kStatusDone);
     }
-    const std::vector<std::string> stale
-        = options.prune ? staleInRedirect(options.redirectDir, kept, view) : std::vector<std::string>{};
+    const std::vector<std::string> stale = options.prune ? staleInRedirect(options.redirectDir, kept, view)
+                                                         : std::vector<std::string>{};
     if (options.dryRun) {
         tellDryRun(controller, options, stale, view);
         return finish(kStatusDone);

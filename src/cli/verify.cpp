@@ -40,8 +40,9 @@ std::optional<std::string> uzMismatch(const std::string& file, const std::string
         if (const auto problem = openProblem(content))
             return kMismatch + ("cannot read the file: " + *problem);
         if (packed.size() > uz::largestFileFor(content.size()))
-            return kMismatch + ("it is " + std::to_string(packed.size()) + " bytes, more than any .uz of a file of "
-                                + std::to_string(content.size()) + " bytes can be");
+            return kMismatch
+                + ("it is " + std::to_string(packed.size()) + " bytes, more than any .uz of a file of "
+                   + std::to_string(content.size()) + " bytes can be");
         uz::FileInput packedBytes(packed, "cannot read it: ");
         uz::FileInput contentBytes(content, "cannot read the file: ");
         uz::Comparison comparison;

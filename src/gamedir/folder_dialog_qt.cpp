@@ -219,7 +219,8 @@ bool FolderDialogPicker::execute()
     dialog.setInitialSelection(m_initialSelection);
     m_open = &dialog;
     if (m_onOpen)
-        QMetaObject::invokeMethod(&dialog, [this, &dialog] { m_onOpen(dialog); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &dialog, [this, &dialog] { m_onOpen(dialog); }, Qt::QueuedConnection);
     const bool confirmed = dialog.execute();
     m_open = nullptr;
     m_state = dialog.state();

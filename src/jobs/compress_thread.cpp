@@ -61,8 +61,8 @@ std::string cannotStartReason(const gamedir::GameTool& tool, const std::string& 
     if (!platform::runsThroughWine(tool.path) || platform::winePathPassesUnchanged(fileName))
         return "cannot start";
     std::string text = "cannot start: wine cannot hand this name to ucc.exe unchanged";
-    const bool beyondAscii
-        = std::any_of(fileName.begin(), fileName.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    const bool beyondAscii = std::any_of(fileName.begin(), fileName.end(),
+                                         [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
     if (beyondAscii && !platform::wineLocaleIsUtf8())
         text += " (the locale is not UTF-8: letters beyond ASCII need a UTF-8 one, such as C.UTF-8)";
     return text;
@@ -161,9 +161,8 @@ std::shared_ptr<TCompressThread> TCompressThread::start(JobStart job, gamedir::G
                                                         CompletionHandler onTerminate,
                                                         std::shared_ptr<CompletionBridge> bridge, OutputStep step)
 {
-    std::shared_ptr<TCompressThread> worker(new TCompressThread(std::move(job), std::move(tool),
-                                                                std::move(onTerminate), std::move(bridge),
-                                                                std::move(step)));
+    std::shared_ptr<TCompressThread> worker(new TCompressThread(std::move(job), std::move(tool), std::move(onTerminate),
+                                                                std::move(bridge), std::move(step)));
     try {
         // The thread keeps the worker alive; nobody joins it, so a window that
         // closes never waits for a tool.
@@ -191,8 +190,8 @@ void TCompressThread::Compress()
         if (const auto other = wineWouldWriteElsewhere(outputFileName(m_tool, FFileName))) {
             // As if the tool could not start: nothing runs, nothing is touched.
             FExitCode = -1;
-            outcome.reason
-                = "not started: under wine its .uz would overwrite " + *other + ", whose name differs only in letter case";
+            outcome.reason = "not started: under wine its .uz would overwrite " + *other
+                + ", whose name differs only in letter case";
             return;
         }
     }

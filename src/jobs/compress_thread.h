@@ -58,8 +58,7 @@ private:
 // worker's thread: it may check the .uz or move it elsewhere, and fail the
 // job (outcome.reason) or add to what its face tells. It runs beside other
 // jobs' steps, so it touches nothing shared but its own files.
-using OutputStep
-    = std::function<void(const std::string& fileName, const std::string& output, JobOutcome& outcome)>;
+using OutputStep = std::function<void(const std::string& fileName, const std::string& output, JobOutcome& outcome)>;
 
 // What a worker takes from its row when it starts.
 struct JobStart {

@@ -183,9 +183,10 @@ void JobsController::StartCompression()
     const auto tool = m_runTool ? m_runTool : m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
     if (!tool) {
         const auto unrunnable = m_useBuiltinTool ? std::nullopt : gamedir::unrunnableGameTool(gamedir::UTDir);
-        m_view.showErrorBox(kErrorTitle, m_useBuiltinTool ? missingBuiltinToolText()
-                                         : unrunnable     ? gamedir::unrunnableToolText(*unrunnable)
-                                                          : std::string(kMissingToolText));
+        m_view.showErrorBox(kErrorTitle,
+                            m_useBuiltinTool ? missingBuiltinToolText()
+                                : unrunnable ? gamedir::unrunnableToolText(*unrunnable)
+                                             : std::string(kMissingToolText));
         return;
     }
     const bool throughWine = platform::runsThroughWine(tool->path);
@@ -363,9 +364,9 @@ void JobsController::startJob(std::size_t row)
     // The jobs of this launch count as running: they start one after
     // another within it.
     const unsigned cores = platform::usableCores();
-    const std::size_t starting = std::min<std::size_t>(
-        static_cast<std::size_t>(std::max(1, m_view.jobLimit())),
-        static_cast<std::size_t>(RunningCount) + 1 + (m_launchEnd - std::min(m_nextRow, m_launchEnd)));
+    const std::size_t starting = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, m_view.jobLimit())),
+                                                       static_cast<std::size_t>(RunningCount) + 1
+                                                           + (m_launchEnd - std::min(m_nextRow, m_launchEnd)));
     job.toolThreads = std::max(1u, cores / static_cast<unsigned>(std::max<std::size_t>(1, starting)));
     SlotThreads[slot] = TCompressThread::start(
         std::move(job), m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge,

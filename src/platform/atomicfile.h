@@ -31,7 +31,9 @@ public:
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;
     FileReader(FileReader&& other) noexcept
-        : m_handle(std::exchange(other.m_handle, -1)), m_state(other.m_state), m_size(other.m_size)
+        : m_handle(std::exchange(other.m_handle, -1))
+        , m_state(other.m_state)
+        , m_size(other.m_size)
     {
     }
     FileReader& operator=(FileReader&&) = delete;

@@ -882,7 +882,10 @@ template <class Out>
 class BlockDecoder {
 public:
     BlockDecoder(RleDecoder<Out>& rle, std::uint64_t left, unsigned threads)
-        : m_rle(rle), m_left(left), m_wave(threads), m_scratch(threads)
+        : m_rle(rle)
+        , m_left(left)
+        , m_wave(threads)
+        , m_scratch(threads)
     {
     }
 
@@ -1227,10 +1230,10 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
                 const std::size_t k = from + i;
                 MappedBlock& block = wave[i];
                 block.stream.resize(map.symbols[k]);
-                const std::uint64_t end
-                    = huffman.decodeAt(stream, map.codeStarts[k], block.stream.data(), map.symbols[k]);
-                const bool fits
-                    = k + 1 < blocks ? end == map.codeStarts[k + 1] : end <= streamBits && streamBits - end < 8;
+                const std::uint64_t end = huffman.decodeAt(stream, map.codeStarts[k], block.stream.data(),
+                                                           map.symbols[k]);
+                const bool fits = k + 1 < blocks ? end == map.codeStarts[k + 1]
+                                                 : end <= streamBits && streamBits - end < 8;
                 if (!fits)
                     placed = false;
                 // On one thread the blocks come in order, and the list before
@@ -1272,11 +1275,11 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
                     block.plain.resize(head.n);
                     const std::span<const std::uint8_t> sorted = std::span(block.stream).subspan(12);
                     if (chained && head.n > detail::kFewestChained)
-                        scratch[worker].runChained(
-                            sorted, head.first, head.last,
-                            std::span(map.walkRows).subspan((from + i) * (detail::kWalkChains - 1))
-                                .first<detail::kWalkChains - 1>(),
-                            block.plain.data());
+                        scratch[worker].runChained(sorted, head.first, head.last,
+                                                   std::span(map.walkRows)
+                                                       .subspan((from + i) * (detail::kWalkChains - 1))
+                                                       .first<detail::kWalkChains - 1>(),
+                                                   block.plain.data());
                     else
                         scratch[worker].run(sorted, head.first, head.last, block.plain.data());
                 } catch (...) {

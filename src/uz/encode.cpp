@@ -425,7 +425,6 @@ private:
     int m_root = 0;
 };
 
-
 // What a stretch of the MTF stage's input does to its list: its bytes by
 // their last place in it, the latest first.
 struct Recency {
@@ -683,7 +682,6 @@ void huffmanEncodeStream(std::span<const std::uint8_t> data, std::vector<std::ui
         throw std::logic_error("the Huffman stream's length differs from its count");
     out.resize(at + 4 + bytes);
 }
-
 
 std::vector<std::uint8_t> compressOnOneThread(std::string_view name, Input& data, BlockMap* map)
 {

@@ -237,7 +237,8 @@ const char* namePolicyProblem(std::string_view name)
         if (std::strchr("*?\"<>|", u) != nullptr)
             return "the name holds a character that Windows forbids in names (* ? \" < > |)";
         // C0 and DEL, and C1 as UTF-8 spells it.
-        if (u < 0x20 || u == 0x7F || (u == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0))
+        if (u < 0x20 || u == 0x7F
+            || (u == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) < 0xA0))
             return "the name holds a control character";
     }
     if (name.back() == '.' || name.back() == ' ')
@@ -292,8 +293,9 @@ std::string compressFile(const std::string& path, const std::string& outputDir, 
         throw FileError(kNotTheFile + std::string(error.what()) + "; nothing was written");
     }
 
-    const std::string target = outputDir.empty() ? path + ".uz"
-                                                 : platform::withSeparator(outputDir) + platform::fileNameOf(path) + ".uz";
+    const std::string target = outputDir.empty()
+        ? path + ".uz"
+        : platform::withSeparator(outputDir) + platform::fileNameOf(path) + ".uz";
     const auto sameOnDisk = [&](const std::string& temporary) {
         std::string written;
         return platform::readWholeFile(temporary, written, packed.size()) == platform::ReadResult::Ok

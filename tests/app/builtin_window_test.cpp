@@ -138,8 +138,11 @@ TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
         const std::vector<std::uint8_t> data = bytesOf(testsupport::readFile(file));
         const std::vector<std::uint8_t> written = bytesOf(testsupport::readFile(file + ".uz"));
         const int r = static_cast<int>(row);
-        EXPECT_TRUE(w->lv_Files->model()->index(r, 0).data(Qt::ToolTipRole).toString().endsWith(
-            "\nby Mossvane's own compressor"));
+        EXPECT_TRUE(w->lv_Files->model()
+                        ->index(r, 0)
+                        .data(Qt::ToolTipRole)
+                        .toString()
+                        .endsWith("\nby Mossvane's own compressor"));
         EXPECT_EQ(cell(r, 2), QString::number(written.size()));
         EXPECT_EQ(cell(r, 3),
                   QString::number(jobs::roundedPercent(static_cast<std::int64_t>(written.size()),

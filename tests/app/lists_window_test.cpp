@@ -262,7 +262,8 @@ TEST_F(ListsWindowTest, OnlyAMouseClickChangesAddFiles)
 TEST_F(ListsWindowTest, NamesOfAnyLettersAreListedAddedAndDroppedWhole)
 {
     const std::string dir = temp.dir("ut");
-    const std::vector<std::string> names{"DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", "DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr",
+    const std::vector<std::string> names{"DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr",
+                                         "DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr",
                                          "DM-\xe2\x82\xacuro.unr"};
     std::vector<std::string> paths;
     for (const std::string& name : names)
@@ -355,9 +356,10 @@ TEST_F(ListsWindowTest, TheDriveListOpensWithinTheScreen)
     w->move(w->screen()->availableGeometry().right() - w->width(), 0);
     QTest::qWait(0);
     // A stick plugged in since the window opened, with a long label.
-    const std::vector<platform::Drive> drives{
-        {"/", "/", "", platform::DriveKind::Fixed},
-        {"/media/stick/", "/media/stick", "a stick with a very long label of its own", platform::DriveKind::Removable}};
+    const std::vector<platform::Drive> drives{{"/", "/", "", platform::DriveKind::Fixed},
+                                              {"/media/stick/", "/media/stick",
+                                               "a stick with a very long label of its own",
+                                               platform::DriveKind::Removable}};
     w->dcb_Drive->setDriveSource([drives] { return drives; });
     w->dcb_Drive->showPopup();
     QWidget* popup = w->dcb_Drive->view()->window();

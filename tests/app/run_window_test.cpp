@@ -116,8 +116,9 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
     ASSERT_TRUE(waitForIdle(*w));
 
     const std::string tool = "\nby the game's tool";
-    const std::map<int, std::string> expected{
-        {0, ok + tool}, {1, failing + "\nexit code 4" + tool}, {2, silent + "\nthe tool wrote no .uz" + tool}};
+    const std::map<int, std::string> expected{{0, ok + tool},
+                                              {1, failing + "\nexit code 4" + tool},
+                                              {2, silent + "\nthe tool wrote no .uz" + tool}};
     for (const auto& [row, text] : expected) {
         for (int column = 0; column < 4; ++column) {
             const QModelIndex index = w->lv_Files->model()->index(row, column);
@@ -137,8 +138,11 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
     platform::deleteFile(failing);
     QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
-    EXPECT_TRUE(w->lv_Files->model()->index(1, 0).data(Qt::ToolTipRole).toString().contains(
-        q(failing + "\nthe file cannot be read: ")));
+    EXPECT_TRUE(w->lv_Files->model()
+                    ->index(1, 0)
+                    .data(Qt::ToolTipRole)
+                    .toString()
+                    .contains(q(failing + "\nthe file cannot be read: ")));
 }
 
 // Disabling the lists at a run's start moves the focus on; the run's end

@@ -17,7 +17,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-
 // True once /proc/locks shows the process waiting for a file lock.
 bool waitsForALock(pid_t pid)
 {
@@ -25,7 +24,8 @@ bool waitsForALock(pid_t pid)
     if (!locks)
         return false;
     for (const std::string& line : linesOf(*locks)) {
-        if (line.find("-> FLOCK") != std::string::npos && line.find(" " + std::to_string(pid) + " ") != std::string::npos)
+        if (line.find("-> FLOCK") != std::string::npos
+            && line.find(" " + std::to_string(pid) + " ") != std::string::npos)
             return true;
     }
     return false;
@@ -42,8 +42,9 @@ TEST_F(CliTest, ASecondRunInTheSameFolderGivesWayOrWaitsItsTurn)
 
     const Result second = run({"--game", m_game, quick});
     EXPECT_EQ(second.status, 75) << second.err;
-    EXPECT_THAT(second.err, HasSubstr("mossvane-cli: another run holds this folder, " + m_maps + " (process "
-                                         + std::to_string(first->pid()) + "); nothing was done (--wait waits for it)\n"))
+    EXPECT_THAT(second.err,
+                HasSubstr("mossvane-cli: another run holds this folder, " + m_maps + " (process "
+                          + std::to_string(first->pid()) + "); nothing was done (--wait waits for it)\n"))
         << second.err;
     EXPECT_TRUE(second.out.empty()) << second.out;
     EXPECT_EQ(toolStarts(), 1) << "the second run started a tool";

@@ -33,7 +33,6 @@ std::string ratioText(const std::string& input, const std::string& output)
     return std::to_string(static_cast<long long>(std::nearbyint(after / before * 100.0))) + "%";
 }
 
-
 // ---- Output lines and exit statuses -----------------------------------------
 
 TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
@@ -73,8 +72,9 @@ TEST_F(CliTest, PrintsOneLinePerFileWithTheCellsOfTheFilesOnDisk)
             sum += fs::file_size(file);
         return std::to_string(sum);
     };
-    EXPECT_THAT(r.err, HasSubstr("3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
-                             + bytes({big + ".uz", big2 + ".uz", empty + ".uz"}) + " after\n"))
+    EXPECT_THAT(r.err,
+                HasSubstr("3 done, 3 failed, 0 skipped; " + bytes({big, big2, empty}) + " bytes before, "
+                          + bytes({big + ".uz", big2 + ".uz", empty + ".uz"}) + " after\n"))
         << r.err;
     // Off a terminal there is no progress line.
     EXPECT_THAT(r.err, Not(HasSubstr("\r"))) << r.err;
@@ -258,8 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"ToolCannotStart", 1, "a.unr: cannot start\n"},
         StatusCase{"WineCannotTakeTheName", 1,
                    "a*.unr: cannot start: wine cannot hand this name to ucc.exe unchanged\n"},
-        StatusCase{"WineWouldWriteAnotherUz", 1,
-                   "Map.unr: not started: under wine its .uz would overwrite "},
+        StatusCase{"WineWouldWriteAnotherUz", 1, "Map.unr: not started: under wine its .uz would overwrite "},
         StatusCase{"NotUtf8Locale", 1,
                    ".unr: cannot start: wine cannot hand this name to ucc.exe unchanged (the locale is not UTF-8"}),
     testsupport::ByName());
@@ -556,7 +555,8 @@ TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
         ASSERT_TRUE(process->waitUntilHoldingStops());
     } else if (!c.readerGone) {
         ASSERT_TRUE(waitForToolStarts(started));
-        ASSERT_TRUE(waitUntil([&] { return (testsupport::readFile(m_log)).find("end " + quick) != std::string::npos; }));
+        ASSERT_TRUE(
+            waitUntil([&] { return (testsupport::readFile(m_log)).find("end " + quick) != std::string::npos; }));
     }
 
     for (const int sig : c.signals)
@@ -577,8 +577,9 @@ TEST_P(CliStop, CancelsTheRunningToolsStartsNoMoreAndEnds)
         return;
     }
     const int notStarted = c.hanging + 1 - started;
-    EXPECT_THAT(err, HasSubstr("1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
-                             + (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started" : "") + "; "))
+    EXPECT_THAT(err,
+                HasSubstr("1 done, " + std::to_string(started - 1) + " failed, 0 skipped"
+                          + (notStarted > 0 ? ", " + std::to_string(notStarted) + " not started" : "") + "; "))
         << err;
     EXPECT_THAT(err, HasSubstr(": cancelled")) << err;
     if (c.readerGone)

@@ -15,7 +15,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-
 std::string uzOf(const std::string& name, const std::string& content)
 {
     const auto packed = uz::compress(name,
@@ -160,15 +159,17 @@ TEST_P(CliLarger, IsToldAndKeptOffTheRedirectUnlessAllowed)
     const std::string where = c.where;
     const std::string told = tiny + ": its .uz (" + tinyAfter
         + " bytes) is larger than the file (2 bytes), and game clients older than version 469 crash on it";
-    EXPECT_THAT(r.err, HasSubstr(told
-                                    + (where == "nowhere" ? "; kept off the redirect and deleted (--allow-larger moves "
-                                                            "it); the older .uz of that name was removed from the "
-                                                            "redirect\n"
-                                                          : "\n")))
+    EXPECT_THAT(r.err,
+                HasSubstr(told
+                          + (where == "nowhere" ? "; kept off the redirect and deleted (--allow-larger moves "
+                                                  "it); the older .uz of that name was removed from the "
+                                                  "redirect\n"
+                                                : "\n")))
         << r.err;
     EXPECT_THAT(r.err, Not(HasSubstr(big + ": its .uz"))) << r.err;
-    EXPECT_THAT(r.err, HasSubstr(where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
-                                            : "2 done, 0 failed, 0 skipped; "))
+    EXPECT_THAT(r.err,
+                HasSubstr(where == "nowhere" ? "2 done, 0 failed, 0 skipped, 1 kept off the redirect; "
+                                             : "2 done, 0 failed, 0 skipped; "))
         << r.err;
     EXPECT_EQ(fs::exists(tiny + ".uz"), where == "beside");
     EXPECT_EQ(fs::exists(redirect + "tiny.u.uz"), where != "nowhere");
@@ -262,7 +263,8 @@ TEST_F(CliTest, ABuiltinFailureTellsTheToolsReasonAndKeepsTheOlderUz)
 
     EXPECT_EQ(r.status, 1) << r.err;
     const std::string told = m_maps + "DM-Odd\\xe9.unr"; // escaped on stderr
-    EXPECT_THAT(r.err, HasSubstr("mossvane-cli: " + told + ": its name is not UTF-8, and a .uz stores its name as text\n"))
+    EXPECT_THAT(r.err,
+                HasSubstr("mossvane-cli: " + told + ": its name is not UTF-8, and a .uz stores its name as text\n"))
         << r.err;
     EXPECT_EQ(testsupport::readFile(older), "an older .uz");
 }

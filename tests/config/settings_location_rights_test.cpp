@@ -75,7 +75,7 @@ TEST_F(SettingsLocation, WithoutAnyUserFolderTheFileBesideTheProgramIsNamed)
 // Windows the read-only flag binds everyone.
 struct ReadOnlyBesideCase {
     const char* name;
-    const char* userFile; // nullptr: none yet
+    const char* userFile;    // nullptr: none yet
     const char* startValues; // utdir and job limit read at start
 };
 
@@ -91,8 +91,8 @@ TEST_P(ReadOnlyFileBesideTheProgram, GivesWayToTheUserFile)
     const std::string program = m_temp.dir("portable");
     const std::string beside = program + "Mossvane.ini";
     m_temp.file("portable/Mossvane.ini", "[general]\nutdir=/portable/\nMaxThreads=7\n");
-    fs::permissions(testsupport::fileSystemPath(beside), fs::perms::owner_read | fs::perms::group_read
-                                                             | fs::perms::others_read);
+    fs::permissions(testsupport::fileSystemPath(beside),
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     if (c.userFile)
         m_temp.file("config/Mossvane/Mossvane.ini", c.userFile);
 

@@ -149,8 +149,9 @@ TEST(GameDirectoryTest, ANativeToolThatCannotRunIsToldApartFromAMissingOne)
         bool executable;
         const char* told; // nullptr: nothing to tell
     };
-    for (const Case& c : {Case{"System/ucc-bin", false, "System/ucc-bin"}, Case{"SYSTEM/UCC-BIN", false, "SYSTEM/UCC-BIN"},
-                          Case{"System/ucc-bin", true, nullptr}, Case{"Maps/ucc-bin", false, nullptr}}) {
+    for (const Case& c :
+         {Case{"System/ucc-bin", false, "System/ucc-bin"}, Case{"SYSTEM/UCC-BIN", false, "SYSTEM/UCC-BIN"},
+          Case{"System/ucc-bin", true, nullptr}, Case{"Maps/ucc-bin", false, nullptr}}) {
         testsupport::TempDir root;
         testsupport::installTool(testsupport::standinToolPath(), root.path(), c.tool, c.executable);
         const auto told = gamedir::unrunnableGameTool(root.path());

@@ -202,8 +202,14 @@ protected:
         return most;
     }
 
-    const jobs::JobRow& row(std::size_t i) const { return controller->jobList().row(i); }
-    std::string lastCaption() const { return view.captions.empty() ? std::string() : view.captions.back(); }
+    const jobs::JobRow& row(std::size_t i) const
+    {
+        return controller->jobList().row(i);
+    }
+    std::string lastCaption() const
+    {
+        return view.captions.empty() ? std::string() : view.captions.back();
+    }
 
     testsupport::TempDir temp;
     std::string gameDir;

@@ -227,7 +227,8 @@ TEST_F(RunTest, MossvanesOwnToolLeavesAnEarlierUzWhole)
     ASSERT_TRUE(pumpUntil([&] {
         const auto started = logLines("start");
         return view.outcomes.size() == 2 && std::count(started.begin(), started.end(), hangs) == 1;
-    })) << view.outcomes.size() << " ended; the log: " << readFile(logFile);
+    })) << view.outcomes.size()
+        << " ended; the log: " << readFile(logFile);
     controller->btn_AbortClick();
     ASSERT_TRUE(runToIdle());
 
@@ -417,8 +418,8 @@ TEST_F(RunTest, AbortAllAtOnceEndsEveryJobAndTheNextRunEndsDone)
     controller->btn_ComprezClick();
     ASSERT_TRUE(runToIdle());
     for (std::size_t i = 0; i < files.size(); ++i) {
-        EXPECT_NE(row(i).after, "[ERROR]") << i << ": " << view.outcomes[i].reason << " (exit code "
-                                           << view.outcomes[i].exitCode << ")";
+        EXPECT_NE(row(i).after, "[ERROR]")
+            << i << ": " << view.outcomes[i].reason << " (exit code " << view.outcomes[i].exitCode << ")";
         EXPECT_NE(row(i).ratio, "") << i;
     }
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");

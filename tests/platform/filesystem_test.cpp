@@ -254,11 +254,13 @@ TEST(PublishFile, ReplacesTheTargetOnlyWithAWholeCheckedCopy)
         // A check sees the whole copy in the target's folder, and its refusal
         // leaves both as they were.
         std::string seen;
-        const auto refused = platform::publishFile(from, to, [&](const std::string& copy) -> std::optional<std::string> {
-            seen = testsupport::readFile(copy);
-            EXPECT_EQ(fs::path(copy).parent_path(), fs::path(to).parent_path());
-            return "not good";
-        });
+        const auto refused = platform::publishFile(from, to,
+                                                   [&](const std::string& copy) -> std::optional<std::string> {
+                                                       seen = testsupport::readFile(copy);
+                                                       EXPECT_EQ(fs::path(copy).parent_path(),
+                                                                 fs::path(to).parent_path());
+                                                       return "not good";
+                                                   });
         EXPECT_EQ(refused, "not good");
         EXPECT_EQ(seen, "new");
         EXPECT_EQ(testsupport::readFile(to), "old");

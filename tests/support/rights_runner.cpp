@@ -63,8 +63,8 @@ std::string stage(const std::vector<std::string>& files, const std::string& temp
         warn("cannot make a folder in " + temp, errno);
         return {};
     }
-    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                           | fs::perms::others_read | fs::perms::others_exec;
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read
+        | fs::perms::others_exec;
     std::error_code ec;
     fs::permissions(pattern, open, ec);
     for (const std::string& file : files) {

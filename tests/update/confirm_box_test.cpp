@@ -128,8 +128,9 @@ TEST(ConfirmBox, AHeldKeyDoesNotAnswerTheQuestion)
         repeatsLeftItOpen = box->isVisible();
         QTest::keyClick(target, Qt::Key_Return);
     });
-    const app::BoxAnswer answer
-        = app::showBox(nullptr, {app::BoxKind::Question, QStringLiteral("Confirm"), QStringLiteral("Go?")});
+    const app::BoxAnswer answer = app::showBox(nullptr,
+                                               {app::BoxKind::Question, QStringLiteral("Confirm"),
+                                                QStringLiteral("Go?")});
     EXPECT_TRUE(repeatsLeftItOpen);
     EXPECT_EQ(answer, app::BoxAnswer::Yes) << "Yes stays the default for a key pressed while the box is shown";
 }

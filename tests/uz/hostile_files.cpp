@@ -123,8 +123,7 @@ std::vector<HostileFile> refusedNames()
         {"name of a device", validFile("nul.u", data), "the name is one that Windows keeps for a device"},
         {"name of a port", validFile("COM1", data), "the name is one that Windows keeps for a device"},
         {"name of port 0", validFile("lpt0.unr", data), "the name is one that Windows keeps for a device"},
-        {"name of a superscript port", validFile("COM\xb9.u", data),
-         "the name is one that Windows keeps for a device"},
+        {"name of a superscript port", validFile("COM\xb9.u", data), "the name is one that Windows keeps for a device"},
         {"name of the console", validFile("CONIN$", data), "the name is one that Windows keeps for a device"},
         {"name of the console out", validFile("conout$.txt", data), "the name is one that Windows keeps for a device"},
     };
@@ -184,8 +183,8 @@ std::vector<HostileFile> hostileFiles()
     Bytes endsAtTheFirstBlock = validFile("hostile.u", twoBlocks);
     const std::int32_t firstBlock = 12 + static_cast<std::int32_t>(uz::detail::kMaxBlock) + 1;
     for (int k = 0; k < 4; ++k)
-        endsAtTheFirstBlock[bodyAt + static_cast<std::size_t>(k)]
-            = static_cast<std::uint8_t>(static_cast<std::uint32_t>(firstBlock) >> (8 * k));
+        endsAtTheFirstBlock[bodyAt + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(
+            static_cast<std::uint32_t>(firstBlock) >> (8 * k));
     Bytes zeroLength{0xd2, 0x04, 0x00, 0x00, 0x00};
     Bytes joined = good;
     joined.insert(joined.end(), good.begin(), good.end());
@@ -232,7 +231,8 @@ std::vector<HostileFile> hostileFiles()
          "the data ends inside a BWT block"},
         // Its places make three cycles; the walk from first goes round the
         // first one for ever.
-        {"block whose walk loops", withStream("hostile.u", block(4, 1, 2, 5)), "a BWT block is not one cycle of its bytes"},
+        {"block whose walk loops", withStream("hostile.u", block(4, 1, 2, 5)),
+         "a BWT block is not one cycle of its bytes"},
         // One byte, its first and last the same place: no walk at all.
         {"one-byte block with first at last", withStream("hostile.u", block(1, 1, 1, 2)),
          "a BWT block is not one cycle of its bytes"},

@@ -75,15 +75,15 @@ std::string mixedPackage()
         data += static_cast<char>(state >> 24);
     }
     for (int line = 0; line < 4000; ++line)
-        data += "Begin Actor Class=Light Name=Light" + std::to_string(line) + " Location=(X=" +
-                std::to_string(line * 37 % 1000) + ")\r\n";
+        data += "Begin Actor Class=Light Name=Light" + std::to_string(line)
+            + " Location=(X=" + std::to_string(line * 37 % 1000) + ")\r\n";
     return data;
 }
 
 struct ProgramCase {
-    const char* name;         // UTF-8
+    const char* name; // UTF-8
     std::string content;
-    const char* expectedHex;  // the game's tool's .uz, where known
+    const char* expectedHex;      // the game's tool's .uz, where known
     std::uint64_t expectedDigest; // where no hex is given
 };
 
@@ -103,7 +103,8 @@ std::vector<ProgramCase> programCases()
         {"DM-Mixed.unr", mixedPackage(), nullptr, 0x3cc9c40e81928805ull},
         {"\xC3\x9Cnreal.unr", std::string(3000, 'U') + "nreal", nullptr, 0},
         // Beyond Latin-1, in the 16-bit form: Cyrillic, Polish, the euro sign.
-        {"DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr", mixedPackage().substr(0, 50000), nullptr, 0x3506087d0481f14cull},
+        {"DM-\xd0\x9c\xd0\xbe\xd1\x81\xd0\xba\xd0\xb2\xd0\xb0.unr", mixedPackage().substr(0, 50000), nullptr,
+         0x3506087d0481f14cull},
         {"DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", mixedPackage().substr(0, 50000), nullptr, 0x7b5d5bb0d1406301ull},
         {"DM-\xe2\x82\xacuro.unr", mixedPackage().substr(0, 50000), nullptr, 0x625e81b51f84071dull},
     };

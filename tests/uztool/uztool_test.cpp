@@ -105,7 +105,8 @@ TEST(UzTool, CompressWritesTheGameToolsBytesBesideTheFile)
 TEST(UzTool, CompressStoresEveryNameWholeAndReplacesAnOldUz)
 {
     TempDir temp;
-    for (const std::string name : {"Caf\xc3\xa9.utx", "\xce\xa9mega.u", "DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", "DM-\xe2\x82\xacuro.unr"}) {
+    for (const std::string name :
+         {"Caf\xc3\xa9.utx", "\xce\xa9mega.u", "DM-\xc5\x81\xc3\xb3\x64\xc5\xba.unr", "DM-\xe2\x82\xacuro.unr"}) {
         const std::string path = temp.file(name, packageLike(5000));
         temp.file(name + ".uz", "an old .uz");
         const Result run = runTool(temp.path(), {"compress", name});
@@ -298,15 +299,16 @@ TEST(UzTool, HelpVersionAndUsage)
         std::vector<std::string> args;
         std::string message;
     };
-    for (const Wrong& wrong : {Wrong{{}, "no command given"}, Wrong{{"pack", "a.u"}, "unknown command 'pack'"},
-                               Wrong{{"compress"}, "no FILE given"},
-                               Wrong{{"decompress", "--max-size", "lots", "a.uz"}, "--max-size needs a count"},
-                               // Past 2^64 once the suffix is applied, not only as digits.
-                               Wrong{{"decompress", "--max-size", "17179869184G", "a.uz"}, "--max-size is too large"},
-                               Wrong{{"compress", "--force", "a.u"}, "--force and --max-size are for decompress"},
-                               Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"},
-                               Wrong{{"compress", "-j", "0", "a.u"}, "-j takes a count of threads from 1 to 1024, not '0'"},
-                               Wrong{{"decompress", "-o", "out", "a.uz"}, "-o is for compress"}}) {
+    for (const Wrong& wrong :
+         {Wrong{{}, "no command given"}, Wrong{{"pack", "a.u"}, "unknown command 'pack'"},
+          Wrong{{"compress"}, "no FILE given"},
+          Wrong{{"decompress", "--max-size", "lots", "a.uz"}, "--max-size needs a count"},
+          // Past 2^64 once the suffix is applied, not only as digits.
+          Wrong{{"decompress", "--max-size", "17179869184G", "a.uz"}, "--max-size is too large"},
+          Wrong{{"compress", "--force", "a.u"}, "--force and --max-size are for decompress"},
+          Wrong{{"compress", "--fast", "a.u"}, "unknown option '--fast'"},
+          Wrong{{"compress", "-j", "0", "a.u"}, "-j takes a count of threads from 1 to 1024, not '0'"},
+          Wrong{{"decompress", "-o", "out", "a.uz"}, "-o is for compress"}}) {
         const Result run = runTool(temp.path(), wrong.args);
         EXPECT_EQ(run.status, 2) << wrong.message;
         EXPECT_TRUE(run.err.starts_with("mossvane-uz: " + wrong.message)) << run.err;

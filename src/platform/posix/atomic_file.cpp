@@ -153,7 +153,6 @@ long writerOfTemporary(std::string_view name, std::string_view stem)
     return pid > 0 ? pid : 0;
 }
 
-
 // The temporaries that this process is writing now, for a signal handler to
 // remove: fixed slots, written and read without locks or allocation. A slot
 // is Free, being Filled, or Ready; the handler reads only Ready ones.
@@ -337,7 +336,7 @@ ReadResult readWholeFile(const std::string& path, std::string& content, std::siz
     if (static_cast<unsigned long long>(st.st_size) > maxBytes)
         return ReadResult::Failed;
     return readAll(fd.get(), content, maxBytes, static_cast<std::size_t>(st.st_size)) ? ReadResult::Ok
-                                                                                     : ReadResult::Failed;
+                                                                                      : ReadResult::Failed;
 }
 
 FileReader::FileReader(const std::string& path)
@@ -494,7 +493,8 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
                          const std::function<bool(const std::string& temporary)>& check)
 {
-    return writeNewFile(path, [&](const PieceWriter& put) { return put(content); }, replace, check);
+    return writeNewFile(
+        path, [&](const PieceWriter& put) { return put(content); }, replace, check);
 }
 
 WriteResult writeNewFile(const std::string& path, const std::function<bool(const PieceWriter& put)>& content,

@@ -91,7 +91,7 @@ std::optional<std::int64_t> modificationTime(const std::string& path)
 
 bool setModificationTime(const std::string& path, std::int64_t time)
 {
-    struct timespec times[2] {};
+    struct timespec times[2]{};
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = static_cast<time_t>(time / 1000000000);
     times[1].tv_nsec = static_cast<long>(time % 1000000000);

@@ -80,8 +80,8 @@ constexpr DWORD kLockOffsetHigh = 0x7FFFFFFF;
 
 bool sameFile(HANDLE h, const std::string& path)
 {
-    Handle again(CreateFileW(win32::widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle again(CreateFileW(win32::widePath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     BY_HANDLE_FILE_INFORMATION a{};
     BY_HANDLE_FILE_INFORMATION b{};
     return again.valid() && GetFileInformationByHandle(h, &a) && GetFileInformationByHandle(again.get(), &b)
@@ -229,8 +229,9 @@ bool writeInPlace(HANDLE h, std::string_view content)
 ReadResult readWholeFile(const std::string& path, std::string& content, std::size_t maxBytes)
 {
     content.clear();
-    Handle file(CreateFileW(win32::widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(win32::widePath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
@@ -243,8 +244,9 @@ ReadResult readWholeFile(const std::string& path, std::string& content, std::siz
 
 FileReader::FileReader(const std::string& path)
 {
-    Handle file(CreateFileW(win32::widePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(win32::widePath(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) {
         const DWORD error = GetLastError();
         m_state = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ReadResult::Missing
@@ -358,8 +360,8 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     if (!CopyFileW(win32::widePath(from).c_str(), wideTemp.c_str(), FALSE))
         return discard(lastSystemErrorText());
     {
-        Handle flushed(CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr));
+        Handle flushed(
+            CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!flushed.valid() || !FlushFileBuffers(flushed.get()))
             return discard(lastSystemErrorText());
     }
@@ -376,7 +378,8 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
 WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
                          const std::function<bool(const std::string& temporary)>& check)
 {
-    return writeNewFile(path, [&](const PieceWriter& put) { return put(content); }, replace, check);
+    return writeNewFile(
+        path, [&](const PieceWriter& put) { return put(content); }, replace, check);
 }
 
 WriteResult writeNewFile(const std::string& path, const std::function<bool(const PieceWriter& put)>& content,
