@@ -179,17 +179,6 @@ void FolderDialog::accept()
     QDialog::accept();
 }
 
-FolderDialogState FolderDialog::state() const
-{
-    return {m_okButton->isEnabled(), m_status->text()};
-}
-
-void FolderDialog::setState(const FolderDialogState& state)
-{
-    m_okButton->setEnabled(state.okEnabled);
-    m_status->setText(state.statusText);
-}
-
 QString FolderDialog::pathOf(const QModelIndex& index) const
 {
     if (!m_model || !index.isValid())
@@ -212,26 +201,24 @@ void FolderDialogPicker::setInitialSelection(const std::string& path)
 
 bool FolderDialogPicker::execute()
 {
-    m_selection.clear();
-    FolderDialog dialog(m_owner);
-    dialog.setObjectName(QStringLiteral("dbd_UTDir"));
-    dialog.setState(m_state);
+    if (!m_dialog) {
+        m_dialog = new FolderDialog(m_owner);
+        m_dialog->setObjectName(QStringLiteral("dbd_UTDir"));
+    }
+    FolderDialog& dialog = *m_dialog;
     dialog.setInitialSelection(m_initialSelection);
-    m_open = &dialog;
+    m_open = true;
     if (m_onOpen)
         QMetaObject::invokeMethod(
             &dialog, [this, &dialog] { m_onOpen(dialog); }, Qt::QueuedConnection);
     const bool confirmed = dialog.execute();
-    m_open = nullptr;
-    m_state = dialog.state();
-    if (confirmed)
-        m_selection = dialog.selection();
+    m_open = false;
     return confirmed;
 }
 
 std::string FolderDialogPicker::selection() const
 {
-    return m_selection;
+    return m_dialog ? m_dialog->selection() : std::string();
 }
 
 } // namespace gamedir

@@ -17,17 +17,11 @@ class QTreeView;
 
 namespace gamedir {
 
-// What one opening of the dialog leaves for the next: the state of OK and the
-// status text, which hold until the handler runs again.
-struct FolderDialogState {
-    bool okEnabled = true;
-    QString statusText = QStringLiteral(" ");
-};
-
 // The modal folder dialog of "UT location": a tree of the file system's
 // folders that judges every folder the user highlights. The file system's
 // model, with its watcher and its reading thread, exists only while the
-// dialog is open.
+// dialog is open; OK's state and the status text hold from one opening to
+// the next, until the handler runs again.
 class FolderDialog final : public QDialog, public FolderDialogView, public FolderPicker {
     Q_OBJECT
 
@@ -59,9 +53,6 @@ public:
     QString titleText() const;
     QString statusText() const;
 
-    FolderDialogState state() const;
-    void setState(const FolderDialogState& state);
-
 public slots:
     void accept() override;
 
@@ -84,9 +75,8 @@ private:
     QPersistentModelIndex m_scrollTarget;
 };
 
-// The folder picker that the main window owns: a dialog made anew for each
-// opening and gone when it closes, with OK's state and the status text
-// carried from one to the next.
+// The folder picker that the main window owns: one dialog, made at the first
+// opening and kept for the next ones.
 class FolderDialogPicker final : public FolderPicker {
 public:
     explicit FolderDialogPicker(QWidget* owner);
@@ -96,16 +86,15 @@ public:
     std::string selection() const override;
 
     // The dialog while it is open, else nullptr.
-    FolderDialog* openDialog() const { return m_open; }
-    // Called with each dialog as it opens.
+    FolderDialog* openDialog() const { return m_open ? m_dialog.data() : nullptr; }
+    // Called with the dialog each time it opens.
     void setOnOpen(std::function<void(FolderDialog&)> onOpen) { m_onOpen = std::move(onOpen); }
 
 private:
     QWidget* m_owner;
     std::string m_initialSelection;
-    std::string m_selection;
-    FolderDialogState m_state;
-    QPointer<FolderDialog> m_open;
+    QPointer<FolderDialog> m_dialog;
+    bool m_open = false;
     std::function<void(FolderDialog&)> m_onOpen;
 };
 

@@ -28,15 +28,16 @@
 #include <fstream>
 #include <optional>
 #include <set>
+#include <vector>
 #include <sstream>
 
 namespace {
 
 using testsupport::readFile;
 
-// The folder dialog, and the file system's model that reads and watches
-// folders, exist only while "UT location" has the dialog open.
-TEST_F(WindowTest, TheFolderDialogExistsOnlyWhileOpen)
+// The folder dialog is made at the first "UT location" and kept; the file
+// system's model that reads and watches folders exists only while it is open.
+TEST_F(WindowTest, TheFolderDialogReadsFoldersOnlyWhileOpen)
 {
     auto w = makeWindow();
     const auto dialogs = [&] { return w->findChildren<gamedir::FolderDialog*>().size(); };
@@ -45,20 +46,21 @@ TEST_F(WindowTest, TheFolderDialogExistsOnlyWhileOpen)
     EXPECT_EQ(models(), 0);
 
     const std::string before = gamedir::UTDir;
-    int openings = 0;
+    std::vector<gamedir::FolderDialog*> opened;
     w->dbd_UTDir->setOnOpen([&](gamedir::FolderDialog& dialog) {
-        ++openings;
+        opened.push_back(&dialog);
         EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialogs(), 1);
+        EXPECT_EQ(dialog.objectName(), "dbd_UTDir");
         EXPECT_EQ(models(), 1);
         dialog.reject();
     });
     for (int i = 0; i < 2; ++i) {
         QTest::mouseClick(w->btn_UTdir, Qt::LeftButton);
-        EXPECT_EQ(dialogs(), 0);
+        EXPECT_EQ(dialogs(), 1);
         EXPECT_EQ(models(), 0);
     }
-    EXPECT_EQ(openings, 2);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], opened[1]);
     EXPECT_EQ(gamedir::UTDir, before);
 }
 

@@ -290,9 +290,9 @@ TEST_F(FolderDialogTest, KeepsOkAndStatusBetweenOpeningsUntilAFolderIsJudged)
     EXPECT_EQ(gamedir::UTDir, "");
 }
 
-// The window's picker makes a dialog for each opening; OK's state and the
-// status text still carry over from one to the next.
-TEST_F(FolderDialogTest, PickerCarriesOkAndStatusFromOneDialogToTheNext)
+// The window's picker opens one dialog each time; OK's state and the status
+// text carry over from one opening to the next.
+TEST_F(FolderDialogTest, PickerCarriesOkAndStatusFromOneOpeningToTheNext)
 {
     gamedir::FolderDialogPicker picker(&m_owner);
     std::vector<QPointer<FolderDialog>> opened;
@@ -323,7 +323,9 @@ TEST_F(FolderDialogTest, PickerCarriesOkAndStatusFromOneDialogToTheNext)
         dialog.okButton()->click();
     });
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_TRUE(opened[0].isNull() && opened[1].isNull()) << "a closed dialog is still there";
+    EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_FALSE(opened[0].isNull());
+    EXPECT_TRUE(m_owner.findChildren<QFileSystemModel*>().isEmpty()) << "the closed dialog still reads folders";
     EXPECT_EQ(gamedir::UTDir, gameDir());
     EXPECT_EQ(picker.selection(), qpath(gameDir()).toStdString());
 }
