@@ -1,7 +1,8 @@
 #pragma once
 
 // Text as the program keeps it: UTF-8. One decoder for every part, both
-// builds and the .uz codec.
+// builds and the .uz codec; UTF-16, which Windows, Wine's registry and the
+// .uz header's wide names hold; and Windows-1252, the game's code page.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -72,4 +73,57 @@ inline void append(std::string& out, char32_t point)
     }
 }
 
+// The characters of the bytes 0x80 to 0x9F in Windows-1252; 0 where it has
+// none. Its other bytes are those of Latin-1.
+inline constexpr char32_t kWindows1252From0x80[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// The Windows-1252 byte (0x80 to 0x9F) of a code point beyond Latin-1, or 0.
+constexpr int windows1252Place(char32_t codePoint)
+{
+    if (codePoint < 0x100)
+        return 0;
+    for (int i = 0; i < 32; ++i)
+        if (kWindows1252From0x80[i] == codePoint)
+            return 0x80 + i;
+    return 0;
+}
+
 } // namespace platform::utf8
+
+namespace platform::utf16 {
+
+// Appends the UTF-16 of the code point (at most U+10FFFF).
+inline void append(std::u16string& out, char32_t point)
+{
+    if (point < 0x10000) {
+        out.push_back(static_cast<char16_t>(point));
+        return;
+    }
+    const char32_t rest = point - 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (rest >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (rest & 0x3FF)));
+}
+
+// The code point at text[pos], moving pos past it; or nullopt, leaving pos,
+// for a surrogate that is not half of a pair.
+inline std::optional<char32_t> decode(std::u16string_view text, std::size_t& pos)
+{
+    const char32_t unit = text[pos];
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        return std::nullopt;
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        if (pos + 1 == text.size() || text[pos + 1] < 0xDC00 || text[pos + 1] > 0xDFFF)
+            return std::nullopt;
+        const char32_t low = text[pos + 1];
+        pos += 2;
+        return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+    }
+    ++pos;
+    return unit;
+}
+
+} // namespace platform::utf16

@@ -169,9 +169,9 @@ Header readHeader(InputWindow& window)
         for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
             names::appendUtf8(header.name, bytes[i]);
     } else {
-        std::vector<std::uint16_t> units(static_cast<std::size_t>(length) - 1);
+        std::u16string units(static_cast<std::size_t>(length) - 1, u'\0');
         for (std::size_t i = 0; i < units.size(); ++i)
-            units[i] = static_cast<std::uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+            units[i] = static_cast<char16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
         auto name = names::fromUtf16(units);
         if (!name)
             fail("the name is not valid UTF-16");

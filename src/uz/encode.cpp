@@ -788,11 +788,11 @@ void appendHeader(std::vector<std::uint8_t>& out, std::string_view name)
         out.push_back(0);
         return;
     }
-    const std::vector<std::uint16_t> units = names::toUtf16(*points);
+    const std::u16string units = names::toUtf16(*points);
     if (units.size() > kMaxNameLength)
         throw std::invalid_argument("a .uz name holds at most 255 characters");
     names::appendCompactIndex(out, -static_cast<std::int32_t>(units.size() + 1));
-    for (const std::uint16_t unit : units) {
+    for (const char16_t unit : units) {
         out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
         out.push_back(static_cast<std::uint8_t>(unit >> 8));
     }

@@ -21,36 +21,22 @@ void appendUtf8(std::string& out, char32_t point)
     platform::utf8::append(out, point);
 }
 
-std::vector<std::uint16_t> toUtf16(const std::vector<char32_t>& points)
+std::u16string toUtf16(const std::vector<char32_t>& points)
 {
-    std::vector<std::uint16_t> units;
-    for (const char32_t point : points) {
-        if (point < 0x10000) {
-            units.push_back(static_cast<std::uint16_t>(point));
-        } else {
-            const char32_t rest = point - 0x10000;
-            units.push_back(static_cast<std::uint16_t>(0xD800 + (rest >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + (rest & 0x3FF)));
-        }
-    }
+    std::u16string units;
+    for (const char32_t point : points)
+        platform::utf16::append(units, point);
     return units;
 }
 
-std::optional<std::string> fromUtf16(const std::vector<std::uint16_t>& units)
+std::optional<std::string> fromUtf16(std::u16string_view units)
 {
     std::string out;
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char32_t unit = units[i];
-        if (unit >= 0xDC00 && unit <= 0xDFFF)
+    for (std::size_t i = 0; i < units.size();) {
+        const auto point = platform::utf16::decode(units, i);
+        if (!point)
             return std::nullopt;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
-                return std::nullopt;
-            appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-            ++i;
-            continue;
-        }
-        appendUtf8(out, unit);
+        appendUtf8(out, *point);
     }
     return out;
 }

@@ -17,10 +17,10 @@ std::optional<std::vector<char32_t>> decodeUtf8(std::string_view text);
 void appendUtf8(std::string& out, char32_t point);
 
 // The UTF-16 code units of the code points.
-std::vector<std::uint16_t> toUtf16(const std::vector<char32_t>& points);
+std::u16string toUtf16(const std::vector<char32_t>& points);
 
 // The UTF-8 of UTF-16 code units; nullopt for an unpaired surrogate.
-std::optional<std::string> fromUtf16(const std::vector<std::uint16_t>& units);
+std::optional<std::string> fromUtf16(std::u16string_view units);
 
 // The compact index of value: 1 to 5 bytes.
 void appendCompactIndex(std::vector<std::uint8_t>& out, std::int32_t value);

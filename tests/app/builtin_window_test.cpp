@@ -2,6 +2,7 @@
 // it, the setting that keeps it, and a real run of the built mossvane-uz
 // with no game directory at all.
 
+#include "support/bytes.h"
 #include "window_fixture.h"
 
 #include <QLabel>
@@ -22,10 +23,7 @@
 
 namespace {
 
-std::vector<std::uint8_t> bytesOf(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
+using testsupport::bytesOf;
 
 class OwnCompressorTest : public WindowTest {
 protected:

@@ -1,5 +1,6 @@
 #include "uz/hostile_files.h"
 
+#include "support/bytes.h"
 #include "uz/detail.h"
 #include "uz/reference_encoder.h"
 #include "uz/uz.h"
@@ -12,10 +13,7 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(const std::string& text)
-{
-    return Bytes(text.begin(), text.end());
-}
+using testsupport::bytesOf;
 
 void appendInt(Bytes& out, std::int32_t value)
 {

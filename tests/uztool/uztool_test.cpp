@@ -1,4 +1,5 @@
 // mossvane-uz as a child process on real files in a temporary folder.
+#include "support/bytes.h"
 #include "support/case_name.h"
 #include "support/tempdir.h"
 #include "uz/hostile_files.h"
@@ -67,15 +68,8 @@ Result runTool(const std::string& dir, const std::vector<std::string>& args, con
     return result;
 }
 
-std::vector<std::uint8_t> bytesOf(const std::string& text)
-{
-    return {text.begin(), text.end()};
-}
-
-std::string textOf(const std::vector<std::uint8_t>& bytes)
-{
-    return {bytes.begin(), bytes.end()};
-}
+using testsupport::bytesOf;
+using testsupport::textOf;
 
 // Some kilobytes with runs and repeats, as packages have.
 std::string packageLike(std::size_t size)

@@ -16,7 +16,7 @@
 
 #include "platform/collate.h"
 
-#include "platform/posix/utf8.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "platform/filesystem.h"
 
 #include "platform/collate.h"
-#include "platform/posix/utf8.h"
+#include "platform/text.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "platform/process.h"
 
-#include "platform/posix/utf8.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #include "platform/registry.h"
 #include "platform/atomicfile.h"
 #include "platform/inttext.h"
-#include "platform/posix/utf8.h"
+#include "platform/text.h"
 #include "platform/posix/wine_registry.h"
 
 #include <cstdint>
@@ -23,32 +23,25 @@ constexpr std::uint32_t kRegExpandSz = 2;
 // not valid UTF-8.
 void appendUtf8Char(std::u16string& out, std::string_view text, std::size_t& pos)
 {
-    const auto code = utf8::decode(text, pos);
-    if (!code) {
-        out.push_back(static_cast<unsigned char>(text[pos]));
-        ++pos;
+    if (const auto code = utf8::decode(text, pos)) {
+        utf16::append(out, *code);
         return;
     }
-    char32_t cp = *code;
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        out.push_back(static_cast<char16_t>(cp));
-    }
+    out.push_back(static_cast<unsigned char>(text[pos]));
+    ++pos;
 }
 
+// An unpaired surrogate goes on as its own code point.
 std::string toUtf8(std::u16string_view text)
 {
     std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+    for (std::size_t i = 0; i < text.size();) {
+        if (const auto code = utf16::decode(text, i)) {
+            utf8::append(out, *code);
+        } else {
+            utf8::append(out, text[i]);
             ++i;
         }
-        utf8::append(out, cp);
     }
     return out;
 }
