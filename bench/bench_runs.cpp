@@ -82,7 +82,7 @@ void BM_RunScaling(benchmark::State& state)
     const int limit = static_cast<int>(state.range(0));
     const ScalingFolder files;
     bench::Scheduler scheduler(limit);
-    gamedir::UTDir = files.folder.gameDir();
+    scheduler.controller->setGameDirectory(files.folder.gameDir());
     scheduler.controller->addJobFiles(files.paths);
 
     double schedulerSum = 0;
@@ -111,7 +111,6 @@ void BM_RunScaling(benchmark::State& state)
         xargsSum += theirs;
         state.SetIterationTime(ours / 1000.0);
     }
-    gamedir::UTDir.clear();
 
     const double runs = static_cast<double>(state.iterations());
     const double ideal = std::ceil(static_cast<double>(kScalingJobs) / limit) * kJobMilliseconds;
@@ -164,14 +163,13 @@ void BM_OneJob(benchmark::State& state)
     const bench::RunFolder folder;
     const std::string file = folder.package(0, "");
     bench::Scheduler scheduler(1);
-    gamedir::UTDir = folder.gameDir();
+    scheduler.controller->setGameDirectory(folder.gameDir());
     scheduler.controller->addJobFiles({file});
     for (auto _ : state) {
         scheduler.controller->btn_ComprezClick();
         if (!scheduler.runToIdle(std::chrono::seconds(10)) || scheduler.controller->jobList().row(0).after == "[ERROR]")
             state.SkipWithError("the job failed");
     }
-    gamedir::UTDir.clear();
 }
 BENCHMARK(BM_OneJob)->Unit(benchmark::kMicrosecond);
 
@@ -185,7 +183,7 @@ void BM_IdleCpu(benchmark::State& state)
     for (int i = 0; i < jobs::kSlotCount; ++i)
         paths.push_back(folder.package(i, "hang"));
     bench::Scheduler scheduler(jobs::kSlotCount);
-    gamedir::UTDir = folder.gameDir();
+    scheduler.controller->setGameDirectory(folder.gameDir());
     scheduler.controller->addJobFiles(paths);
     double cpuSum = 0;
     double wallSum = 0;
@@ -214,7 +212,6 @@ void BM_IdleCpu(benchmark::State& state)
             break;
         }
     }
-    gamedir::UTDir.clear();
     const double runs = static_cast<double>(state.iterations());
     state.counters["cpu_ms"] = cpuSum / runs;
     state.counters["cpu_pct"] = 100.0 * cpuSum / wallSum;

@@ -82,6 +82,12 @@ class Soak {
 public:
     explicit Soak(std::uint32_t seed) : m_random(seed), m_scheduler(3) {}
 
+    void setGameDirectory(const std::string& dir)
+    {
+        m_gameDir = dir;
+        m_scheduler.controller->setGameDirectory(dir);
+    }
+
     int run()
     {
         makeJobs();
@@ -89,7 +95,7 @@ public:
         m_folder.file("Broken/System/ucc.exe", "not a program\n"); // no execute right: cannot start
 
         m_scheduler.view.onLaunch = [this](int slot, const std::string& name) { launched(slot, name); };
-        gamedir::UTDir = m_folder.gameDir();
+        setGameDirectory(m_folder.gameDir());
         std::vector<std::string> paths;
         for (const Job& job : m_jobs)
             paths.push_back(job.path);
@@ -105,9 +111,8 @@ public:
 
         pass("to the end", false);
         pass("Abort all in the middle", true);
-        gamedir::UTDir = m_brokenGameDir;
+        setGameDirectory(m_brokenGameDir);
         pass("a tool that cannot start", false);
-        gamedir::UTDir.clear();
 
         summary();
         std::printf("%zu faults\n", m_faults.size());
@@ -295,7 +300,7 @@ private:
         if (!aborted && m_launchOrder.size() != m_jobs.size())
             fault("only " + std::to_string(m_launchOrder.size()) + " of the rows ran");
 
-        const bool toolStarts = gamedir::UTDir != m_brokenGameDir;
+        const bool toolStarts = m_gameDir != m_brokenGameDir;
         const std::set<std::string> started(m_launchOrder.begin(), m_launchOrder.end());
         for (std::size_t i = 0; i < m_byRow.size(); ++i) {
             const Job& job = *m_byRow[i];
@@ -375,6 +380,8 @@ private:
     bench::RunFolder m_folder;
     bench::Scheduler m_scheduler;
     std::string m_brokenGameDir;
+    // The game directory of the pass under way.
+    std::string m_gameDir;
     std::vector<Job> m_jobs;
     std::map<std::string, std::size_t> m_index;
     std::vector<const Job*> m_byRow;

@@ -37,7 +37,7 @@ public:
         m_window->tmr_VerCheck->stop();
         m_window->show();
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (gamedir::UTDir != folder.gameDir() && Clock::now() < deadline)
+        while (m_window->gameDirectory() != folder.gameDir() && Clock::now() < deadline)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     ~RunWindow()
@@ -48,7 +48,6 @@ public:
             waitForIdle(std::chrono::seconds(10));
         }
         m_window.reset();
-        gamedir::UTDir.clear();
     }
     RunWindow(const RunWindow&) = delete;
     RunWindow& operator=(const RunWindow&) = delete;

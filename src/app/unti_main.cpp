@@ -442,12 +442,12 @@ void Tfrm_UZ_main::showEvent(QShowEvent* event)
 void Tfrm_UZ_main::FormShow()
 {
     const config::Settings settings = config::readSettings(m_settings);
-    gamedir::UTDir = settings.utdir;
+    setGameDirectory(settings.utdir);
     se_MaxThreads->setValue(settings.maxThreads);
     UseMossvanesowncompressor1->setChecked(settings.ownCompressor);
-    if (gamedir::UTDir.empty())
-        gamedir::ReadUTDirFromRegistry();
-    const std::string first = gamedir::UTDir.empty() ? platform::programDirectory() : gamedir::UTDir;
+    if (UTDir.empty())
+        setGameDirectory(gamedir::ReadUTDirFromRegistry());
+    const std::string first = UTDir.empty() ? platform::programDirectory() : UTDir;
     m_browser.ListDirectory(platform::caseForFirstListing(first));
 }
 
@@ -456,7 +456,7 @@ bool Tfrm_UZ_main::FormClose()
     bool written = false;
     run([&] {
         config::writeSettings(m_settings.file,
-                              {gamedir::UTDir, se_MaxThreads->value(), UseMossvanesowncompressor1->isChecked()});
+                              {UTDir, se_MaxThreads->value(), UseMossvanesowncompressor1->isChecked()});
         written = true;
     });
     return written;
@@ -481,7 +481,15 @@ void Tfrm_UZ_main::btn_ExitClick()
 
 void Tfrm_UZ_main::btn_UTdirClick()
 {
-    gamedir::pickGameDirectory(*dbd_UTDir);
+    std::string dir = UTDir;
+    gamedir::pickGameDirectory(*dbd_UTDir, dir);
+    setGameDirectory(std::move(dir));
+}
+
+void Tfrm_UZ_main::setGameDirectory(std::string dir)
+{
+    m_jobs.setGameDirectory(dir);
+    UTDir = std::move(dir);
 }
 
 // ---- Job list and runs ---------------------------------------------------

@@ -65,6 +65,12 @@ public:
     jobs::JobsController& jobsController() { return m_jobs; }
     const browser::DirectoryBrowser& directoryBrowser() const { return m_browser; }
     const std::string& settingsFile() const { return m_settings.file; }
+    // The game's base directory: empty while not set, otherwise a full path
+    // that ends in the separator. Set at the start from the settings file or
+    // the registry, and by "UT location"; written back at the close. The
+    // next run looks for the game's tool below it.
+    const std::string& gameDirectory() const { return UTDir; }
+    void setGameDirectory(std::string dir);
     // The job buttons of slot 1 to 9.
     std::array<TSpeedButton*, jobs::kSlotCount> SlotButtons{};
 
@@ -109,7 +115,7 @@ public:
     QAction* Removeallfiles1 = nullptr;
     // Checked: runs use Mossvane's own compressor instead of the game's tool.
     QAction* UseMossvanesowncompressor1 = nullptr;
-    // The folder picker; its dialog exists only while it is open.
+    // The folder picker: one dialog, made at its first opening.
     std::unique_ptr<gamedir::FolderDialogPicker> dbd_UTDir;
     // The version check, its one-shot timer and its network client.
     update::VersionCheckQt* versionCheck = nullptr;
@@ -181,6 +187,7 @@ private:
     void run(Handler&& handler);
 
     config::SettingsLocation m_settings;
+    std::string UTDir; // see gameDirectory
     // Shared with the workers, so it outlives the window.
     std::shared_ptr<jobs::CompletionBridge> m_bridge;
     jobs::JobsController m_jobs;

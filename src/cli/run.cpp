@@ -103,30 +103,30 @@ bool isUpToDate(const std::string& file, const Options& options)
 // command line names one; always a full path, so that the tool's path is one
 // whatever folder the tool runs from. Throws UsageError for a --game that is
 // no folder.
-void findGameDirectory(const Options& options, const config::Settings& settings)
+std::string findGameDirectory(const Options& options, const config::Settings& settings)
 {
     if (!options.gameDir.empty()) {
         const std::string dir = fullPath(options.gameDir);
         if (platform::pathKind(dir) != platform::PathKind::Folder)
             throw UsageError("--game " + options.gameDir + ": no such folder");
-        gamedir::UTDir = platform::withSeparator(dir);
-        return;
+        return platform::withSeparator(dir);
     }
-    gamedir::UTDir = settings.utdir;
-    if (gamedir::UTDir.empty())
-        gamedir::ReadUTDirFromRegistry();
-    if (!gamedir::UTDir.empty())
-        gamedir::UTDir = platform::withSeparator(fullPath(gamedir::UTDir));
+    std::string dir = settings.utdir;
+    if (dir.empty())
+        dir = gamedir::ReadUTDirFromRegistry();
+    if (!dir.empty())
+        dir = platform::withSeparator(fullPath(dir));
+    return dir;
 }
 
-std::string missingToolMessage()
+std::string missingToolMessage(const std::string& gameDir)
 {
-    if (const auto unrunnable = gamedir::unrunnableGameTool(gamedir::UTDir))
-        return gamedir::UTDir + ": " + gamedir::unrunnableToolText(*unrunnable);
-    if (gamedir::UTDir.empty())
+    if (const auto unrunnable = gamedir::unrunnableGameTool(gameDir))
+        return gameDir + ": " + gamedir::unrunnableToolText(*unrunnable);
+    if (gameDir.empty())
         return "no game folder is known (none in the settings file " + config::settingsLocation().file
             + ", none in the Wine registry): choose it with --game DIR";
-    return "no game tool in " + gamedir::UTDir
+    return "no game tool in " + gameDir
         + ": looked for the Linux ucc-bin (System/ucc-bin, System64/ucc-bin-amd64, with the execute right) and the "
           "Windows System/ucc.exe, letter case ignored; choose the game's folder with --game DIR";
 }
@@ -427,15 +427,16 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             return kStatusUsage;
         }
     } else {
+        std::string gameDir;
         try {
-            findGameDirectory(options, settings);
-            tool = gamedir::findGameTool(gamedir::UTDir);
+            gameDir = findGameDirectory(options, settings);
+            tool = gamedir::findGameTool(gameDir);
         } catch (const std::exception& error) {
             err << messageLine(error.what()) << std::flush;
             return kStatusUsage;
         }
         if (!tool) {
-            err << messageLine(missingToolMessage()) << std::flush;
+            err << messageLine(missingToolMessage(gameDir)) << std::flush;
             return kStatusUsage;
         }
     }

@@ -22,7 +22,7 @@ std::string gameDirectoryFromSelection(const std::string& selection)
     return selection + platform::kSeparator;
 }
 
-void pickGameDirectory(FolderPicker& picker)
+void pickGameDirectory(FolderPicker& picker, std::string& UTDir)
 {
     picker.setInitialSelection(UTDir);
     if (!picker.execute())

@@ -35,12 +35,12 @@ public:
 // empty path (a folder outside the file system) changes nothing.
 void dbd_UTDirSelChanged(FolderDialogView& view, const std::string& path);
 
-// The value UTDir takes for a confirmed selection: the selection and a
+// The game directory that a confirmed selection gives: the selection and a
 // separator, so a root ends in two.
 std::string gameDirectoryFromSelection(const std::string& selection);
 
-// The click of "UT location": opens the dialog at UTDir and stores the
-// confirmed folder in UTDir. Cancel leaves UTDir as it was.
-void pickGameDirectory(FolderPicker& picker);
+// The click of "UT location": opens the dialog at the game directory UTDir
+// and stores the confirmed folder in it. Cancel leaves it as it was.
+void pickGameDirectory(FolderPicker& picker, std::string& UTDir);
 
 } // namespace gamedir

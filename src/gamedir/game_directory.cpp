@@ -8,8 +8,6 @@
 
 namespace gamedir {
 
-std::string UTDir;
-
 namespace {
 
 // A leading backslash means the path starts at the root key; the registry
@@ -120,23 +118,24 @@ std::string gameDirectoryFromUninstallString(const std::string& uninstallString)
     return dir + '\\';
 }
 
-void ReadUTDirFromRegistry()
+std::string ReadUTDirFromRegistry()
 {
     std::string keyPath = kUninstallKey;
     if (keyPath.front() == '\\')
         keyPath.erase(0, 1);
     const auto value = platform::readLocalMachineValue(keyPath, kUninstallValue);
     if (!value)
-        return;
+        return {};
     if (value->kind == platform::RegistryValue::Kind::Other)
         throw platform::AppError(std::string("Invalid data type for '") + kUninstallValue + "'");
 
     const std::string dir = gameDirectoryFromUninstallString(value->text);
     if (dir.empty())
-        return;
-    const std::string native = platform::nativePathFromWindowsPath(dir);
-    if (!native.empty() && !hasLineBreak(native))
-        UTDir = native;
+        return {};
+    std::string native = platform::nativePathFromWindowsPath(dir);
+    if (hasLineBreak(native))
+        return {};
+    return native;
 }
 
 } // namespace gamedir

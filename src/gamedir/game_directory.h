@@ -5,11 +5,6 @@
 
 namespace gamedir {
 
-// The game's base directory: empty while not set, otherwise a full path that
-// ends in the separator. Written on the window thread only, never during a
-// run; the workers of a run read it.
-extern std::string UTDir;
-
 // True when the path holds a CR or LF, which no line of the settings file can.
 bool hasLineBreak(const std::string& path);
 
@@ -59,10 +54,11 @@ bool isGameDirectory(const std::string& dir);
 // the text names no directory.
 std::string gameDirectoryFromUninstallString(const std::string& uninstallString);
 
-// Sets UTDir from the game's uninstall entry in the registry. Leaves it
-// unchanged when the key or value is missing, empty, names no directory, holds
-// a line break or, on Linux, a drive that the Wine prefix does not map. Throws platform::AppError
-// when the value is not text.
-void ReadUTDirFromRegistry();
+// The game's base directory (a full path that ends in the separator) from
+// its uninstall entry in the registry. Empty when the key or value is
+// missing, empty, names no directory, holds a line break or, on Linux, a
+// drive that the Wine prefix does not map. Throws platform::AppError when the
+// value is not text.
+std::string ReadUTDirFromRegistry();
 
 } // namespace gamedir

@@ -180,9 +180,9 @@ void JobsController::StartCompression()
     // One run at a time; and a run of no rows would never end.
     if (m_closed || m_running || m_launching || m_jobs.empty())
         return;
-    const auto tool = m_runTool ? m_runTool : m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(gamedir::UTDir);
+    const auto tool = m_runTool ? m_runTool : m_useBuiltinTool ? builtinTool() : gamedir::findGameTool(m_gameDirectory);
     if (!tool) {
-        const auto unrunnable = m_useBuiltinTool ? std::nullopt : gamedir::unrunnableGameTool(gamedir::UTDir);
+        const auto unrunnable = m_useBuiltinTool ? std::nullopt : gamedir::unrunnableGameTool(m_gameDirectory);
         m_view.showErrorBox(kErrorTitle,
                             m_useBuiltinTool ? missingBuiltinToolText()
                                 : unrunnable ? gamedir::unrunnableToolText(*unrunnable)

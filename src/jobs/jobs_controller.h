@@ -78,8 +78,12 @@ public:
     // and left a new .uz (see OutputStep). None by default.
     void setOutputStep(OutputStep step) { m_outputStep = std::move(step); }
 
-    // Which compressor the next run starts: the game's tool below UTDir, or
-    // Mossvane's own (findBuiltinTool), which needs no game directory.
+    // The game directory whose tool the next run starts, looked up as it
+    // starts; the window sets it whenever its own changes.
+    void setGameDirectory(std::string dir) { m_gameDirectory = std::move(dir); }
+
+    // Which compressor the next run starts: the game's tool below the game
+    // directory, or Mossvane's own (findBuiltinTool), which needs none.
     void setUseBuiltinTool(bool on) { m_useBuiltinTool = on; }
     bool usesBuiltinTool() const { return m_useBuiltinTool; }
     // Where Mossvane's own compressor is looked for: beside the running
@@ -133,6 +137,7 @@ private:
     bool m_closed = false;
     std::size_t m_launchEnd = 0;   // rows of the run, counted at its start
     std::size_t m_nextRow = 0;     // next row to give a worker
+    std::string m_gameDirectory;   // see setGameDirectory
     gamedir::GameTool m_tool;      // the tool of the current run
     bool m_throughWine = false;    // the current run's tool runs through wine
     bool m_wineStarting = false;   // a wine start is under way; wine runs wait for it

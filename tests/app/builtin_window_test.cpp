@@ -101,9 +101,9 @@ TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
 #ifdef _WIN32
     // The registry of the prepared Wine prefix names a game; this run must
     // do without it.
-    gamedir::UTDir.clear();
+    w->setGameDirectory({});
 #endif
-    ASSERT_TRUE(gamedir::UTDir.empty());
+    ASSERT_TRUE(w->gameDirectory().empty());
     w->UseMossvanesowncompressor1->trigger();
     ASSERT_TRUE(jobs::findBuiltinTool()) << "the build puts this test beside mossvane-uz";
 

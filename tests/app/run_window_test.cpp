@@ -26,7 +26,7 @@ protected:
         ShownWindowTest::SetUp();
         log = temp.path() + "standin.log";
         qputenv("MOSSVANE_STANDIN_LOG", QByteArray::fromStdString(log));
-        installGame(); // after the start-up, which reads the game directory from the settings
+        installGame(*w); // after the start-up, which reads the game directory from the settings
         ASSERT_TRUE(boxes.empty());
     }
 
@@ -240,7 +240,7 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
         const char* text; // how the text starts
     };
     std::vector<Case> cases = {
-        {"missing tool", [&] { gamedir::UTDir = temp.dir("Elsewhere"); },
+        {"missing tool", [&] { w->setGameDirectory(temp.dir("Elsewhere")); },
          "Cannot find the `ucc.exe` file. Please select the UT Base directory."},
     };
 #ifndef _WIN32
@@ -248,7 +248,7 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
     cases.push_back({"Windows tool without wine",
                      [&] {
                          temp.file("Windows/System/ucc.exe", "MZ");
-                         gamedir::UTDir = temp.path() + "Windows/";
+                         w->setGameDirectory(temp.path() + "Windows/");
                          qputenv("PATH", QByteArray::fromStdString(temp.dir("no-wine")));
                      },
                      "Wine is needed to run the game's ucc.exe on Linux"});
@@ -259,7 +259,7 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
         + "` program beside Mossvane.";
     cases.push_back({"own compressor missing",
                      [&] {
-                         installGame();
+                         installGame(*w);
                          w->UseMossvanesowncompressor1->trigger();
                          w->jobsController().setBuiltinToolDirectory(temp.dir("NoTool"));
                      },

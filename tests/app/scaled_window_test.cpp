@@ -45,7 +45,6 @@ protected:
     {
         ASSERT_EQ(qApp->devicePixelRatio(), 2.0) << "QT_SCALE_FACTOR=2 did not reach the screen";
         qputenv("WINEPREFIX", QByteArray::fromStdString(m_temp.path() + "no-prefix"));
-        gamedir::UTDir.clear();
         app::setBoxHandler([](const app::BoxRequest&) { return app::BoxAnswer::Ok; });
         m_window = std::make_unique<Tfrm_UZ_main>(m_temp.path() + "Mossvane.ini");
         m_window->show();

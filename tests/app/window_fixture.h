@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         qputenv("WINEPREFIX", QByteArray::fromStdString(temp.path() + "no-prefix"));
-        gamedir::UTDir.clear();
         app::setBoxHandler([this](const app::BoxRequest& box) {
             boxes.push_back(box);
             return app::BoxAnswer::Ok;
@@ -45,11 +44,7 @@ protected:
         settingsFile = temp.path() + "Mossvane.ini";
     }
 
-    void TearDown() override
-    {
-        app::setBoxHandler({});
-        gamedir::UTDir.clear();
-    }
+    void TearDown() override { app::setBoxHandler({}); }
 
     std::unique_ptr<Tfrm_UZ_main> makeWindow(const std::string& settings = {})
     {
@@ -65,12 +60,12 @@ protected:
             QCoreApplication::processEvents();
     }
 
-    // Makes a game folder with the stand-in tool the game directory.
-    std::string installGame()
+    // Makes a game folder with the stand-in tool the window's game directory.
+    std::string installGame(Tfrm_UZ_main& w)
     {
         const std::string dir = temp.dir("UnrealTournament");
         testsupport::installStandinTool(dir);
-        gamedir::UTDir = dir;
+        w.setGameDirectory(dir);
         return dir;
     }
 
@@ -78,7 +73,7 @@ protected:
     // process exists.
     void startHangingRun(Tfrm_UZ_main& w)
     {
-        installGame();
+        installGame(w);
         const std::string file = temp.file("Hang/hang.unr", testsupport::standinContent("hang"));
         w.AddJobFile(file);
         QTest::mouseClick(w.btn_Comprez, Qt::LeftButton);

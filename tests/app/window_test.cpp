@@ -45,7 +45,7 @@ TEST_F(WindowTest, TheFolderDialogReadsFoldersOnlyWhileOpen)
     EXPECT_EQ(dialogs(), 0);
     EXPECT_EQ(models(), 0);
 
-    const std::string before = gamedir::UTDir;
+    const std::string before = w->gameDirectory();
     std::vector<gamedir::FolderDialog*> opened;
     w->dbd_UTDir->setOnOpen([&](gamedir::FolderDialog& dialog) {
         opened.push_back(&dialog);
@@ -61,7 +61,7 @@ TEST_F(WindowTest, TheFolderDialogReadsFoldersOnlyWhileOpen)
     }
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[0], opened[1]);
-    EXPECT_EQ(gamedir::UTDir, before);
+    EXPECT_EQ(w->gameDirectory(), before);
 }
 
 TEST_F(WindowTest, StartsIdleWithTheStartValues)
@@ -420,7 +420,7 @@ TEST_F(WindowTest, StartUpReadsTheSettingsAndListsTheGameDirectory)
     temp.file("Mossvane.ini", "[general]\nutdir=" + game + "\nMaxThreads=5\n");
     auto w = makeWindow();
     showWindow(*w);
-    EXPECT_EQ(gamedir::UTDir, game);
+    EXPECT_EQ(w->gameDirectory(), game);
     EXPECT_EQ(w->se_MaxThreads->value(), 5);
     EXPECT_EQ(w->lbl_CurrenDir->text(), q(platform::caseForFirstListing(game)));
     EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(game));
@@ -435,7 +435,7 @@ TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
 #endif
     auto w = makeWindow();
     showWindow(*w);
-    EXPECT_TRUE(gamedir::UTDir.empty());
+    EXPECT_TRUE(w->gameDirectory().empty());
     EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(platform::programDirectory()));
     EXPECT_EQ(w->se_MaxThreads->value(), 3);
 }
@@ -473,7 +473,7 @@ TEST_F(WineWindowTest, WithoutAStoredGameDirectoryTheRegistryIsAsked)
     auto w = makeWindow();
     showWindow(*w);
     const std::string game = prefixPath() + "drive_c/UnrealTournament/";
-    EXPECT_EQ(gamedir::UTDir, game);
+    EXPECT_EQ(w->gameDirectory(), game);
     EXPECT_EQ(w->directoryBrowser().currentDir(), game);
     EXPECT_TRUE(boxes.empty());
 }
@@ -485,7 +485,7 @@ TEST_F(WineWindowTest, AStoredGameDirectoryLeavesTheRegistryUnread)
     temp.file("Mossvane.ini", "[general]\nutdir=" + stored + "\n");
     auto w = makeWindow();
     showWindow(*w);
-    EXPECT_EQ(gamedir::UTDir, stored);
+    EXPECT_EQ(w->gameDirectory(), stored);
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -495,7 +495,7 @@ TEST_F(WineWindowTest, AValueOfTheWrongTypeIsShownAndSkipsTheFirstListing)
     auto w = makeWindow();
     showWindow(*w);
     EXPECT_EQ(boxTexts(), (std::vector<QString>{"Invalid data type for 'UninstallString'."}));
-    EXPECT_TRUE(gamedir::UTDir.empty());
+    EXPECT_TRUE(w->gameDirectory().empty());
     // What the drive box's first report listed stays; the program's folder is not listed.
     EXPECT_EQ(w->directoryBrowser().currentDir(), w->dcb_Drive->currentRoot());
     EXPECT_TRUE(w->isVisible());
@@ -505,7 +505,7 @@ TEST_F(WindowTest, ClosingWritesBothSettings)
 {
     auto w = makeWindow();
     showWindow(*w);
-    gamedir::UTDir = "/games/ut/";
+    w->setGameDirectory("/games/ut/");
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
     EXPECT_TRUE(w->close());
@@ -517,7 +517,7 @@ TEST_F(WindowTest, ExitButtonClosesTheWindow)
     auto w = makeWindow();
     showWindow(*w);
     // The game directory is the registry's, where it names one.
-    const std::string utdir = gamedir::UTDir;
+    const std::string utdir = w->gameDirectory();
     QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(readFile(settingsFile),

@@ -70,10 +70,10 @@ protected:
 
 TEST_F(WineRunTest, AListFromTheRegistrysGameRunsToDoneWithOneJobCancelled)
 {
-    ASSERT_EQ(gamedir::UTDir, "C:\\Games\\Unreal Tournament\\") << "from the uninstall entry";
+    ASSERT_EQ(w->gameDirectory(), "C:\\Games\\Unreal Tournament\\") << "from the uninstall entry";
     EXPECT_EQ(w->directoryBrowser().currentDir(), "c:\\games\\unreal tournament\\") << "listed in lower case";
-    testsupport::installStandinTool(gamedir::UTDir);
-    ASSERT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"),
+    testsupport::installStandinTool(w->gameDirectory());
+    ASSERT_EQ(gamedir::gameToolPath(w->gameDirectory()).value_or("<none>"),
               "C:\\Games\\Unreal Tournament\\system\\ucc.exe");
 
     // The files of a run, in the list's order; the hanging one is cancelled.
@@ -119,7 +119,7 @@ TEST_F(WineRunTest, AListFromTheRegistrysGameRunsToDoneWithOneJobCancelled)
 // start in: every tool starts in its own folder instead.
 TEST_F(WineRunTest, ABrowserDeepInLongFoldersLeavesEachToolItsOwnFolder)
 {
-    testsupport::installStandinTool(gamedir::UTDir);
+    testsupport::installStandinTool(w->gameDirectory());
     std::string deep = temp.path();
     for (int level = 1; level <= 9; ++level)
         deep = temp.dir(deep.substr(temp.path().size()) + "LongFolderName_" + std::to_string(level)

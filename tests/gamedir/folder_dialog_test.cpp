@@ -37,14 +37,11 @@ class FolderDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = gamedir::UTDir;
-        gamedir::UTDir.clear();
         m_fixtures.file("deep/er/game/System/UCC.EXE", "tool");
         m_fixtures.dir("other/system/ucc.exe");
         m_owner.resize(800, 600);
         m_owner.show();
     }
-    void TearDown() override { gamedir::UTDir = m_saved; }
 
     std::string gameDir() const { return testsupport::nativePath(m_fixtures.path() + "deep/er/game/"); }
     std::string otherDir() const { return testsupport::nativePath(m_fixtures.path() + "other/"); }
@@ -64,7 +61,7 @@ protected:
                 dialog.reject();
             }
         });
-        gamedir::pickGameDirectory(dialog);
+        gamedir::pickGameDirectory(dialog, UTDir);
         EXPECT_TRUE(acted);
         EXPECT_FALSE(dialog.isVisible());
     }
@@ -77,9 +74,8 @@ protected:
 
     TempDir m_fixtures;
     QWidget m_owner;
-
-private:
-    std::string m_saved;
+    // The game directory that the picks start from and store into.
+    std::string UTDir;
 };
 
 TEST_F(FolderDialogTest, FirstOpeningAtTheTopOfTheTree)
@@ -107,7 +103,7 @@ TEST_F(FolderDialogTest, FirstOpeningAtTheTopOfTheTree)
         dialog.cancelButton()->click();
     });
     EXPECT_EQ(models(), 0) << "the model outlives the dialog's closing";
-    EXPECT_EQ(gamedir::UTDir, "");
+    EXPECT_EQ(UTDir, "");
 }
 
 TEST_F(FolderDialogTest, JudgesEveryHighlightedFolderAndStoresTheConfirmedOne)
@@ -149,7 +145,7 @@ TEST_F(FolderDialogTest, JudgesEveryHighlightedFolderAndStoresTheConfirmedOne)
         expectJudged(dialog, true);
         dialog.okButton()->click();
     });
-    EXPECT_EQ(gamedir::UTDir, gameDir());
+    EXPECT_EQ(UTDir, gameDir());
     EXPECT_EQ(dialog.selection(), qpath(gameDir()).toStdString());
 }
 
@@ -181,7 +177,7 @@ TEST_F(FolderDialogTest, AcceptsAFolderWithOnlyTheNativeTool)
         expectJudged(dialog, true);
         dialog.okButton()->click();
     });
-    EXPECT_EQ(gamedir::UTDir, chosen);
+    EXPECT_EQ(UTDir, chosen);
 }
 #endif
 
@@ -192,7 +188,7 @@ TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
     for (int i = 0; i < 60; ++i)
         m_fixtures.dir("above" + std::to_string(100 + i));
     FolderDialog dialog(&m_owner);
-    gamedir::UTDir = gameDir();
+    UTDir = gameDir();
     pick(dialog, [&] {
         EXPECT_EQ(dialog.highlightedPath(), qpath(gameDir()));
         expectJudged(dialog, true);
@@ -220,26 +216,26 @@ TEST_F(FolderDialogTest, OpensAtAnExistingUTDirAndJudgesItAtOnce)
         expectJudged(dialog, false);
         dialog.cancelButton()->click();
     });
-    EXPECT_EQ(gamedir::UTDir, gameDir());
+    EXPECT_EQ(UTDir, gameDir());
 }
 
 TEST_F(FolderDialogTest, CancelAfterAPassingFolderLeavesUTDir)
 {
     FolderDialog dialog(&m_owner);
     const std::string before = m_fixtures.path() + "gone/";
-    gamedir::UTDir = before;
+    UTDir = before;
     pick(dialog, [&] {
         ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
         expectJudged(dialog, true);
         dialog.cancelButton()->click();
     });
-    EXPECT_EQ(gamedir::UTDir, before);
+    EXPECT_EQ(UTDir, before);
 
     pick(dialog, [&] {
         ASSERT_TRUE(dialog.selectPath(qpath(gameDir())));
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
-    EXPECT_EQ(gamedir::UTDir, before);
+    EXPECT_EQ(UTDir, before);
 }
 
 TEST_F(FolderDialogTest, ConfirmedRootGetsASecondSeparator)
@@ -254,7 +250,7 @@ TEST_F(FolderDialogTest, ConfirmedRootGetsASecondSeparator)
     });
     EXPECT_EQ(dialog.selection(), QDir::toNativeSeparators(QDir::rootPath()).toStdString());
 #ifndef _WIN32
-    EXPECT_EQ(gamedir::UTDir, "//");
+    EXPECT_EQ(UTDir, "//");
 #endif
 }
 
@@ -267,7 +263,7 @@ TEST_F(FolderDialogTest, KeepsOkAndStatusBetweenOpeningsUntilAFolderIsJudged)
     });
 
     // An initial selection that does not exist highlights nothing.
-    gamedir::UTDir = m_fixtures.path() + "gone/";
+    UTDir = m_fixtures.path() + "gone/";
     pick(dialog, [&] {
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.highlightedPath(), "");
@@ -277,7 +273,7 @@ TEST_F(FolderDialogTest, KeepsOkAndStatusBetweenOpeningsUntilAFolderIsJudged)
         dialog.cancelButton()->click();
     });
 
-    gamedir::UTDir.clear();
+    UTDir.clear();
     pick(dialog, [&] {
         QCoreApplication::processEvents();
         EXPECT_EQ(dialog.highlightedPath(), "");
@@ -287,7 +283,7 @@ TEST_F(FolderDialogTest, KeepsOkAndStatusBetweenOpeningsUntilAFolderIsJudged)
         EXPECT_TRUE(dialog.isVisible());
         dialog.cancelButton()->click();
     });
-    EXPECT_EQ(gamedir::UTDir, "");
+    EXPECT_EQ(UTDir, "");
 }
 
 // The window's picker opens one dialog each time; OK's state and the status
@@ -306,7 +302,7 @@ TEST_F(FolderDialogTest, PickerCarriesOkAndStatusFromOneOpeningToTheNext)
                 dialog.reject();
             }
         });
-        gamedir::pickGameDirectory(picker);
+        gamedir::pickGameDirectory(picker, UTDir);
         EXPECT_EQ(picker.openDialog(), nullptr);
     };
 
@@ -326,7 +322,7 @@ TEST_F(FolderDialogTest, PickerCarriesOkAndStatusFromOneOpeningToTheNext)
     EXPECT_EQ(opened[0], opened[1]);
     EXPECT_FALSE(opened[0].isNull());
     EXPECT_TRUE(m_owner.findChildren<QFileSystemModel*>().isEmpty()) << "the closed dialog still reads folders";
-    EXPECT_EQ(gamedir::UTDir, gameDir());
+    EXPECT_EQ(UTDir, gameDir());
     EXPECT_EQ(picker.selection(), qpath(gameDir()).toStdString());
 }
 

@@ -96,11 +96,8 @@ public:
 
 class PickGameDirectory : public ::testing::Test {
 protected:
-    void SetUp() override { m_saved = gamedir::UTDir; }
-    void TearDown() override { gamedir::UTDir = m_saved; }
-
-private:
-    std::string m_saved;
+    // The game directory that the picks store into.
+    std::string UTDir;
 };
 
 TEST_F(PickGameDirectory, StoresTheConfirmedFolderWithASeparator)
@@ -119,26 +116,26 @@ TEST_F(PickGameDirectory, StoresTheConfirmedFolderWithASeparator)
 #endif
     };
     for (const auto& c : cases) {
-        gamedir::UTDir = "previous" + sep;
+        UTDir = "previous" + sep;
         FakePicker picker;
         picker.confirm = true;
         picker.chosen = c.selection;
-        gamedir::pickGameDirectory(picker);
+        gamedir::pickGameDirectory(picker, UTDir);
         EXPECT_EQ(picker.initial, "previous" + sep);
         EXPECT_EQ(picker.runs, 1);
-        EXPECT_EQ(gamedir::UTDir, c.stored);
+        EXPECT_EQ(UTDir, c.stored);
     }
 }
 
 TEST_F(PickGameDirectory, CancelLeavesUTDir)
 {
     for (const std::string before : {"", "/games/ut/"}) {
-        gamedir::UTDir = before;
+        UTDir = before;
         FakePicker picker;
         picker.chosen = "/elsewhere";
-        gamedir::pickGameDirectory(picker);
+        gamedir::pickGameDirectory(picker, UTDir);
         EXPECT_EQ(picker.initial, before);
-        EXPECT_EQ(gamedir::UTDir, before);
+        EXPECT_EQ(UTDir, before);
     }
 }
 

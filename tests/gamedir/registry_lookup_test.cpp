@@ -43,15 +43,8 @@ private:
 
 class ReadUTDirFromRegistry : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_saved = gamedir::UTDir;
-        gamedir::UTDir.clear();
-    }
-    void TearDown() override { gamedir::UTDir = m_saved; }
-
-private:
-    std::string m_saved;
+    // What the last lookup gave.
+    std::string UTDir;
 };
 
 TEST_F(ReadUTDirFromRegistry, TakesTheFolderAboveSystemAsALinuxPath)
@@ -84,9 +77,9 @@ TEST_F(ReadUTDirFromRegistry, TakesTheFolderAboveSystemAsALinuxPath)
     for (const auto& cs : cases) {
         SCOPED_TRACE(cs.valueLine);
         prefix.writeEntry(cs.valueLine);
-        gamedir::UTDir.clear();
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
-        EXPECT_EQ(gamedir::UTDir, cs.expected);
+        UTDir.clear();
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(UTDir, cs.expected);
     }
 }
 
@@ -99,12 +92,12 @@ TEST_F(ReadUTDirFromRegistry, ValueOfAnotherTypeFails)
         SCOPED_TRACE(line);
         prefix.writeEntry(line);
         try {
-            gamedir::ReadUTDirFromRegistry();
+            UTDir = gamedir::ReadUTDirFromRegistry();
             ADD_FAILURE() << "no error";
         } catch (const platform::AppError& error) {
             EXPECT_STREQ(error.what(), "Invalid data type for 'UninstallString'");
         }
-        EXPECT_EQ(gamedir::UTDir, "");
+        EXPECT_EQ(UTDir, "");
     }
 }
 
@@ -115,14 +108,14 @@ TEST_F(ReadUTDirFromRegistry, RegistryFileBeyondTheBoundIsNotRead)
     testsupport::WinePrefix prefix;
     prefix.writeEntry("\"UninstallString\"=\"C:\\\\UT\\\\System\\\\Setup.exe\"\n");
     WinePrefixOverride env(prefix.path());
-    gamedir::ReadUTDirFromRegistry();
-    ASSERT_EQ(gamedir::UTDir, prefix.path() + "drive_c/UT/");
+    UTDir = gamedir::ReadUTDirFromRegistry();
+    ASSERT_EQ(UTDir, prefix.path() + "drive_c/UT/");
 
     // The rest is a hole in the file, so the test costs no disk.
     fs::resize_file(prefix.path() + "system.reg", (std::uintmax_t{256} << 20) + 1);
-    gamedir::UTDir.clear();
-    EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
-    EXPECT_EQ(gamedir::UTDir, "");
+    UTDir.clear();
+    EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
+    EXPECT_EQ(UTDir, "");
 }
 
 TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
@@ -130,16 +123,16 @@ TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
     TempDir empty;
     {
         WinePrefixOverride env(empty.path() + "no-such-prefix");
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
-        EXPECT_EQ(gamedir::UTDir, "");
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(UTDir, "");
     }
     {
         // A prefix without system.reg, and one whose system.reg is a folder.
         WinePrefixOverride env(empty.path());
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
         empty.dir("system.reg");
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
-        EXPECT_EQ(gamedir::UTDir, "");
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(UTDir, "");
     }
     {
         // Neither a pipe nor a link to an endless device is read: the first
@@ -147,11 +140,11 @@ TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
         TempDir odd;
         ASSERT_TRUE(testsupport::makeFifo(odd.path() + "system.reg"));
         WinePrefixOverride env(odd.path());
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
         fs::remove(odd.path() + "system.reg");
         fs::create_symlink("/dev/zero", odd.path() + "system.reg");
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
-        EXPECT_EQ(gamedir::UTDir, "");
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(UTDir, "");
     }
     {
         // A registry without the game's key.
@@ -159,8 +152,8 @@ TEST_F(ReadUTDirFromRegistry, NoPrefixOrNoEntryLeavesUTDirEmpty)
         other.file("system.reg",
                    "WINE REGISTRY Version 2\n\n[Software\\\\Other] 1\n\"UninstallString\"=\"C:\\\\UT\\\\\"\n");
         WinePrefixOverride env(other.path());
-        EXPECT_NO_THROW(gamedir::ReadUTDirFromRegistry());
-        EXPECT_EQ(gamedir::UTDir, "");
+        EXPECT_NO_THROW(UTDir = gamedir::ReadUTDirFromRegistry());
+        EXPECT_EQ(UTDir, "");
     }
 }
 
@@ -177,12 +170,12 @@ TEST_F(ReadUTDirFromRegistry, WithoutWinePrefixUsesDotWineInHome)
     WinePrefixOverride keep(""); // restored afterwards
     ::unsetenv("WINEPREFIX");
     ::setenv("HOME", home.path().c_str(), 1);
-    gamedir::ReadUTDirFromRegistry();
+    UTDir = gamedir::ReadUTDirFromRegistry();
     if (oldHome)
         ::setenv("HOME", oldHome->c_str(), 1);
     else
         ::unsetenv("HOME");
-    EXPECT_EQ(gamedir::UTDir, home.path() + ".wine/drive_c/UnrealTournament/");
+    EXPECT_EQ(UTDir, home.path() + ".wine/drive_c/UnrealTournament/");
 }
 
 } // namespace

@@ -37,8 +37,6 @@ class WinePrefixGameDirectory : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_saved = gamedir::UTDir;
-        gamedir::UTDir.clear();
         m_prefix = preparedPrefix();
         if (m_prefix.empty())
             GTEST_SKIP() << kFromRun << " is not set: scripts/test prepares a Wine prefix for this test";
@@ -47,15 +45,10 @@ protected:
             GTEST_SKIP() << "not running under Wine, so the prepared prefix is not this registry";
 #endif
     }
-    void TearDown() override
-    {
-        gamedir::UTDir = m_saved;
-    }
 
     std::string m_prefix;
-
-private:
-    std::string m_saved;
+    // What the lookup gave.
+    std::string UTDir;
 };
 
 // Reads a value of the prepared prefix: through the registry API on Windows,
@@ -114,12 +107,11 @@ std::string throughDriveZ(const std::string& unixPath)
 
 TEST_F(WinePrefixGameDirectory, RegistryApiGivesTheFolderOnDriveC)
 {
-    gamedir::ReadUTDirFromRegistry();
-    EXPECT_EQ(gamedir::UTDir, "C:\\Games\\Unreal Tournament\\");
+    UTDir = gamedir::ReadUTDirFromRegistry();
+    EXPECT_EQ(UTDir, "C:\\Games\\Unreal Tournament\\");
     // The file system ignores case, as the game directory test expects.
-    EXPECT_TRUE(gamedir::isGameDirectory(gamedir::UTDir));
-    EXPECT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"),
-              "C:\\Games\\Unreal Tournament\\system\\ucc.exe");
+    EXPECT_TRUE(gamedir::isGameDirectory(UTDir));
+    EXPECT_EQ(gamedir::gameToolPath(UTDir).value_or("<none>"), "C:\\Games\\Unreal Tournament\\system\\ucc.exe");
 
     // The very folder the Linux half finds: the tool is there under the
     // prefix's Unix path, in its spelling on disk.
@@ -135,12 +127,12 @@ TEST_F(WinePrefixGameDirectory, SystemRegGivesTheFolderInTheSpellingOnDisk)
 {
     {
         const testsupport::EnvironmentOverride prefix("WINEPREFIX", m_prefix);
-        gamedir::ReadUTDirFromRegistry();
+        UTDir = gamedir::ReadUTDirFromRegistry();
     }
 
-    EXPECT_EQ(gamedir::UTDir, m_prefix + "drive_c/GAMES/Unreal Tournament/");
-    EXPECT_TRUE(gamedir::isGameDirectory(gamedir::UTDir));
-    EXPECT_EQ(gamedir::gameToolPath(gamedir::UTDir).value_or("<none>"), gamedir::UTDir + "System/UCC.EXE");
+    EXPECT_EQ(UTDir, m_prefix + "drive_c/GAMES/Unreal Tournament/");
+    EXPECT_TRUE(gamedir::isGameDirectory(UTDir));
+    EXPECT_EQ(gamedir::gameToolPath(UTDir).value_or("<none>"), UTDir + "System/UCC.EXE");
 }
 
 #endif

@@ -93,11 +93,11 @@ protected:
     {
         gameDir = temp.dir("UnrealTournament");
         testsupport::installStandinTool(gameDir);
-        gamedir::UTDir = gameDir;
         logFile = temp.path() + "standin.log";
         testsupport::setEnvironment("MOSSVANE_STANDIN_LOG", logFile);
         bridge = std::make_shared<jobs::CompletionBridge>();
         controller = std::make_unique<jobs::JobsController>(view, bridge);
+        controller->setGameDirectory(gameDir);
         view.rowCount = [this] { return controller->jobList().count(); };
     }
 
@@ -115,7 +115,6 @@ protected:
         }
         controller.reset();
         testsupport::setEnvironment("MOSSVANE_STANDIN_LOG", std::nullopt);
-        gamedir::UTDir.clear();
     }
 
     // A package file whose content makes the stand-in behave as words say.

@@ -467,7 +467,7 @@ TEST_F(RunTest, RunningTheListAgainEmptiesTheCellsAndFillsThemAnew)
 
 TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
 {
-    gamedir::UTDir = temp.dir("NotTheGame");
+    controller->setGameDirectory(temp.dir("NotTheGame"));
     add({package("a.unr")});
     const auto captions = view.captions;
     controller->btn_ComprezClick();
@@ -479,15 +479,16 @@ TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
     EXPECT_FALSE(view.busy);
     EXPECT_EQ(view.captions, captions);
 
-    gamedir::UTDir.clear();
+    controller->setGameDirectory({});
     controller->btn_ComprezClick();
     EXPECT_EQ(view.errorBoxes.size(), 2u);
 
 #ifndef _WIN32
     // A native tool that an archive left without its execute right is there,
     // and the box says what to do about it.
-    gamedir::UTDir = temp.dir("Unpacked");
-    testsupport::installTool(testsupport::standinToolPath(), gamedir::UTDir, "System/ucc-bin", false);
+    const std::string unpacked = temp.dir("Unpacked");
+    testsupport::installTool(testsupport::standinToolPath(), unpacked, "System/ucc-bin", false);
+    controller->setGameDirectory(unpacked);
     controller->btn_ComprezClick();
     ASSERT_EQ(view.errorBoxes.size(), 3u);
     EXPECT_EQ(view.errorBoxes.back(),

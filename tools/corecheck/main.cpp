@@ -44,10 +44,9 @@ int main(int argc, char** argv)
         for (const platform::Drive& d : platform::listDrives())
             std::printf("  %s %s\n", d.root.c_str(), d.label.c_str());
 
-        gamedir::ReadUTDirFromRegistry();
-        std::printf("game directory from the registry: %s (%s)\n",
-                    gamedir::UTDir.empty() ? "none" : gamedir::UTDir.c_str(),
-                    gamedir::isGameDirectory(gamedir::UTDir) ? "tool found" : "no tool");
+        const std::string gameDir = gamedir::ReadUTDirFromRegistry();
+        std::printf("game directory from the registry: %s (%s)\n", gameDir.empty() ? "none" : gameDir.c_str(),
+                    gamedir::isGameDirectory(gameDir) ? "tool found" : "no tool");
 
         PrintingView view;
         ListSink sink;
