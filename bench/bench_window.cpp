@@ -3,6 +3,7 @@
 // shows it. Runs on Qt's offscreen platform.
 #include "app/errorbox.h"
 #include "app/unti_main.h"
+#include "app/window_controls.h"
 #include "app/drivebox.h"
 #include "app/listviews.h"
 #include "bench_folder.h"
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+
+using namespace windowcontrols;
 
 namespace {
 
@@ -50,7 +53,7 @@ void BM_WindowDrop(benchmark::State& state)
         QCoreApplication::sendEvent(&window, &enter);
         QDropEvent drop(QPointF(200, 200), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
-        window.lv_Files->repaint();
+        lv_Files(window)->repaint();
         if (window.jobList().count() != folder.paths().size()) {
             state.SkipWithError(("only " + std::to_string(window.jobList().count()) + " files went in").c_str());
             break;
@@ -67,10 +70,10 @@ void BM_WindowListDirectory(benchmark::State& state)
     Tfrm_UZ_main window(folder.dir() + "Mossvane.ini");
     window.show();
     QCoreApplication::processEvents();
-    emit window.dcb_Drive->driveChanged(folder.dir());
+    emit dcb_Drive(window)->driveChanged(folder.dir());
     for (auto _ : state) {
-        window.Refreshdirectory1->trigger();
-        window.lv_FileExplorer->repaint();
+        Refreshdirectory1(window)->trigger();
+        lv_FileExplorer(window)->repaint();
     }
 }
 BENCHMARK(BM_WindowListDirectory)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -7,6 +7,7 @@
 #include "app/speedbutton.h"
 #include "app/spinedit.h"
 #include "app/unti_main.h"
+#include "app/window_controls.h"
 #include "bench_runs.h"
 #include "scaling_limits.h"
 
@@ -19,6 +20,8 @@
 
 #include <cmath>
 #include <cstdio>
+
+using namespace windowcontrols;
 
 namespace {
 
@@ -34,7 +37,7 @@ public:
         config::writeSettings(m_settingsFile, {folder.gameDir(), limit});
         m_window = std::make_unique<Tfrm_UZ_main>(m_settingsFile);
         // No question to the update server: a benchmark stays off the network.
-        m_window->tmr_VerCheck->stop();
+        tmr_VerCheck(*m_window)->stop();
         m_window->show();
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (m_window->gameDirectory() != folder.gameDir() && Clock::now() < deadline)
@@ -44,7 +47,7 @@ public:
     {
         // Nothing may run on after the benchmark.
         if (m_window->isRunning()) {
-            m_window->btn_Abort->click();
+            btn_Abort(*m_window)->click();
             waitForIdle(std::chrono::seconds(10));
         }
         m_window.reset();
@@ -95,7 +98,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
     double wallSum = 0;
     double switchSum = 0;
     for (auto _ : state) {
-        window->btn_Comprez->click();
+        btn_Comprez(*window)->click();
         const auto started = Clock::now() + std::chrono::seconds(10);
         while (bench::processesNaming(folder.root()).size() < paths.size() && Clock::now() < started)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -120,7 +123,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
 
         if (!window->isRunning())
             state.SkipWithError("the run ended while its jobs hung");
-        window->btn_Abort->click();
+        btn_Abort(*window)->click();
         if (!window.waitForIdle(std::chrono::seconds(10))) {
             state.SkipWithError("Abort all did not end the run");
             break;
@@ -147,7 +150,7 @@ void BM_WindowRunScaling(benchmark::State& state)
 
     const auto ours = [&] {
         const auto start = Clock::now();
-        window->btn_Comprez->click();
+        btn_Comprez(*window)->click();
         if (!window.waitForIdle(std::chrono::minutes(2)))
             state.SkipWithError("the run did not end");
         const double elapsed = millisecondsBetween(start, Clock::now());

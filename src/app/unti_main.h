@@ -71,6 +71,35 @@ public:
     // next run looks for the game's tool below it.
     const std::string& gameDirectory() const { return UTDir; }
     void setGameDirectory(std::string dir);
+    // The picker that "UT location" opens.
+    gamedir::FolderDialogPicker& folderPicker() { return *dbd_UTDir; }
+
+    // Event handlers.
+    void FormCreate();
+    void FormShow();
+    bool FormClose();
+    void btn_ExitClick();
+    void btn_UTdirClick();
+    void btn_RemoveFileClick();
+    void Removeallfiles1Click();
+    void UseMossvanesowncompressor1Click();
+    void lv_FilesChange();
+    void lv_FilesInsert();
+    void lv_FilesKeyDown(int key);
+    void WMDropFiles(const std::vector<std::string>& paths);
+    void btn_ComprezClick();
+    void btn_AbortClick();
+    // The click of the job button of slot 1 to 9: cancels that slot's job.
+    void btn_tClick(int slot);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
     // The job buttons of slot 1 to 9.
     std::array<TSpeedButton*, jobs::kSlotCount> SlotButtons{};
 
@@ -122,32 +151,6 @@ public:
     QTimer* tmr_VerCheck = nullptr;
     QTcpSocket* cs_VerCheck = nullptr;
 
-    // Event handlers.
-    void FormCreate();
-    void FormShow();
-    bool FormClose();
-    void btn_ExitClick();
-    void btn_UTdirClick();
-    void btn_RemoveFileClick();
-    void Removeallfiles1Click();
-    void UseMossvanesowncompressor1Click();
-    void lv_FilesChange();
-    void lv_FilesInsert();
-    void lv_FilesKeyDown(int key);
-    void WMDropFiles(const std::vector<std::string>& paths);
-    void btn_ComprezClick();
-    void btn_AbortClick();
-    // The click of the job button of slot 1 to 9: cancels that slot's job.
-    void btn_tClick(int slot);
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-
-private:
     // browser::BrowserView
     void showEntries(const std::vector<browser::Entry>& entries) override;
     void setCurrentDirLabel(const std::string& dir) override;

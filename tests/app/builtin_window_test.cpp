@@ -50,7 +50,7 @@ protected:
         start();
     }
 
-    QString cell(int row, int column) const { return w->lv_Files->model()->index(row, column).data().toString(); }
+    QString cell(int row, int column) const { return lv_Files(*w)->model()->index(row, column).data().toString(); }
 
     std::unique_ptr<Tfrm_UZ_main> w;
 };
@@ -58,36 +58,36 @@ protected:
 TEST_F(OwnCompressorTest, TheItemStartsOffAndIsKeptAcrossARestart)
 {
     start();
-    QAction* item = w->UseMossvanesowncompressor1;
+    QAction* item = UseMossvanesowncompressor1(*w);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->objectName(), "UseMossvanesowncompressor1");
-    EXPECT_TRUE(w->pm_Files->actions().contains(item));
+    EXPECT_TRUE(pm_Files(*w)->actions().contains(item));
     EXPECT_TRUE(item->isCheckable());
     EXPECT_FALSE(item->isChecked());
     EXPECT_FALSE(w->jobsController().usesBuiltinTool());
     const auto mark = [&] { return w->findChild<QLabel*>(QStringLiteral("lbl_OwnCompressor")); };
     ASSERT_NE(mark(), nullptr);
     EXPECT_TRUE(mark()->isHidden());
-    EXPECT_TRUE(w->btn_Comprez->toolTip().isEmpty()) << "off, the window is as it always was";
-    const QRect comprez = w->btn_Comprez->geometry();
+    EXPECT_TRUE(btn_Comprez(*w)->toolTip().isEmpty()) << "off, the window is as it always was";
+    const QRect comprez = btn_Comprez(*w)->geometry();
 
     item->trigger();
     EXPECT_TRUE(w->jobsController().usesBuiltinTool());
     // Shown without the menu, and nothing moves for it.
     EXPECT_FALSE(mark()->isHidden());
-    EXPECT_TRUE(w->btn_Comprez->geometry().contains(mark()->geometry())) << "on the button";
-    EXPECT_EQ(w->btn_Comprez->geometry(), comprez);
-    EXPECT_TRUE(w->btn_Comprez->toolTip().startsWith("Compresses with Mossvane's own compressor"));
+    EXPECT_TRUE(btn_Comprez(*w)->geometry().contains(mark()->geometry())) << "on the button";
+    EXPECT_EQ(btn_Comprez(*w)->geometry(), comprez);
+    EXPECT_TRUE(btn_Comprez(*w)->toolTip().startsWith("Compresses with Mossvane's own compressor"));
     restart();
     EXPECT_FALSE(mark()->isHidden()) << "kept across a restart, and shown from the start";
     EXPECT_NE(testsupport::readFile(settingsFile).find("OwnCompressor=1"), std::string::npos);
-    EXPECT_TRUE(w->UseMossvanesowncompressor1->isChecked());
+    EXPECT_TRUE(UseMossvanesowncompressor1(*w)->isChecked());
     EXPECT_TRUE(w->jobsController().usesBuiltinTool());
 
-    w->UseMossvanesowncompressor1->trigger();
+    UseMossvanesowncompressor1(*w)->trigger();
     EXPECT_FALSE(w->jobsController().usesBuiltinTool());
     restart();
-    EXPECT_FALSE(w->UseMossvanesowncompressor1->isChecked());
+    EXPECT_FALSE(UseMossvanesowncompressor1(*w)->isChecked());
     EXPECT_FALSE(w->jobsController().usesBuiltinTool());
     EXPECT_TRUE(boxes.empty());
 }
@@ -104,7 +104,7 @@ TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
     w->setGameDirectory({});
 #endif
     ASSERT_TRUE(w->gameDirectory().empty());
-    w->UseMossvanesowncompressor1->trigger();
+    UseMossvanesowncompressor1(*w)->trigger();
     ASSERT_TRUE(jobs::findBuiltinTool()) << "the build puts this test beside mossvane-uz";
 
     std::mt19937 random(24);
@@ -124,7 +124,7 @@ TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
     };
     for (const std::string& f : files)
         w->AddJobFile(f);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(w->isRunning());
     ASSERT_TRUE(waitForIdle(*w, 30000));
 
@@ -136,7 +136,8 @@ TEST_F(OwnCompressorTest, WithNoGameFolderARunOfTheBuiltProgramEndsDone)
         const std::vector<std::uint8_t> data = bytesOf(testsupport::readFile(file));
         const std::vector<std::uint8_t> written = bytesOf(testsupport::readFile(file + ".uz"));
         const int r = static_cast<int>(row);
-        EXPECT_TRUE(w->lv_Files->model()
+        EXPECT_TRUE(lv_Files(*w)
+                        ->model()
                         ->index(r, 0)
                         .data(Qt::ToolTipRole)
                         .toString()

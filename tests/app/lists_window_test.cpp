@@ -25,22 +25,22 @@ class ListsWindowTest : public ShownWindowTest {
 protected:
     void clickEntry(const QString& caption, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        const QRect r = w->lv_FileExplorer->visualRect(entry(caption));
-        QTest::mouseClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, modifiers, r.center());
+        const QRect r = lv_FileExplorer(*w)->visualRect(entry(caption));
+        QTest::mouseClick(lv_FileExplorer(*w)->viewport(), Qt::LeftButton, modifiers, r.center());
     }
 
     void list(const std::string& dir)
     {
-        w->dcb_Drive->setFocus();
-        emit w->dcb_Drive->driveChanged(dir); // as the drive box reports a chosen drive
+        dcb_Drive(*w)->setFocus();
+        emit dcb_Drive(*w)->driveChanged(dir); // as the drive box reports a chosen drive
     }
 
     void selectJobRows(std::initializer_list<int> rows)
     {
-        w->lv_Files->clearSelection();
+        lv_Files(*w)->clearSelection();
         for (int r : rows)
-            w->lv_Files->selectionModel()->select(w->lv_Files->model()->index(r, 0),
-                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            lv_Files(*w)->selectionModel()->select(lv_Files(*w)->model()->index(r, 0),
+                                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 };
 
@@ -51,8 +51,8 @@ TEST_F(ListsWindowTest, DroppedFilesBecomeSortedRowsOnce)
     drop({b, a});
     EXPECT_EQ(captions(), (std::vector<std::string>{a, b}));
     EXPECT_EQ(w->jobList().row(0).before, "1");
-    EXPECT_EQ(w->lv_Files->model()->index(1, 1).data().toString(), "4");
-    EXPECT_TRUE(w->btn_Comprez->isEnabled());
+    EXPECT_EQ(lv_Files(*w)->model()->index(1, 1).data().toString(), "4");
+    EXPECT_TRUE(btn_Comprez(*w)->isEnabled());
 
     // The same file again, in capitals, is not listed twice. Where names
     // keep letter case that takes a file system that makes both one file.
@@ -107,17 +107,17 @@ TEST_F(ListsWindowTest, AnAddKeepsTheCurrentRowAndTheSelection)
     const std::string b = temp.file("b.unr", "x");
     const std::string c = temp.file("c.unr", "x");
     drop({b, c});
-    w->lv_Files->setFocus();
-    w->lv_Files->setCurrentIndex(w->lv_Files->model()->index(1, 0)); // c.unr
+    lv_Files(*w)->setFocus();
+    lv_Files(*w)->setCurrentIndex(lv_Files(*w)->model()->index(1, 0)); // c.unr
     drop({temp.file("a.unr", "x")});
 
-    const QModelIndex current = w->lv_Files->currentIndex();
+    const QModelIndex current = lv_Files(*w)->currentIndex();
     ASSERT_TRUE(current.isValid());
     EXPECT_EQ(w->jobList().row(static_cast<std::size_t>(current.row())).caption, c);
-    EXPECT_TRUE(w->lv_Files->selectionModel()->isRowSelected(current.row(), {}));
+    EXPECT_TRUE(lv_Files(*w)->selectionModel()->isRowSelected(current.row(), {}));
     // The keyboard goes on from there, not from the top.
-    QTest::keyClick(w->lv_Files, Qt::Key_Up);
-    EXPECT_EQ(w->jobList().row(static_cast<std::size_t>(w->lv_Files->currentIndex().row())).caption, b);
+    QTest::keyClick(lv_Files(*w), Qt::Key_Up);
+    EXPECT_EQ(w->jobList().row(static_cast<std::size_t>(lv_Files(*w)->currentIndex().row())).caption, b);
 }
 
 TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
@@ -134,7 +134,7 @@ TEST_F(ListsWindowTest, DropsDuringARunAreIgnored)
     QDropEvent dropped(QPointF(200, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(w.get(), &dropped);
     EXPECT_EQ(captions().size(), 1u);
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
     drop({file});
     EXPECT_EQ(captions().size(), 2u);
@@ -146,18 +146,18 @@ TEST_F(ListsWindowTest, RemovingRowsFollowsTheSelectionAndTheEnableRules)
     for (const char* n : {"1.unr", "2.unr", "3.unr", "4.unr", "5.unr"})
         files.push_back(temp.file(n, "x"));
     drop(files);
-    EXPECT_FALSE(w->btn_RemoveFile->isEnabled());
+    EXPECT_FALSE(btn_RemoveFile(*w)->isEnabled());
 
     selectJobRows({1, 3});
-    EXPECT_TRUE(w->btn_RemoveFile->isEnabled());
-    QTest::mouseClick(w->btn_RemoveFile, Qt::LeftButton);
+    EXPECT_TRUE(btn_RemoveFile(*w)->isEnabled());
+    QTest::mouseClick(btn_RemoveFile(*w), Qt::LeftButton);
     EXPECT_EQ(captions(), (std::vector<std::string>{files[0], files[2], files[4]}));
-    EXPECT_FALSE(w->btn_RemoveFile->isEnabled());
+    EXPECT_FALSE(btn_RemoveFile(*w)->isEnabled());
 
-    w->Removeallfiles1->trigger();
+    Removeallfiles1(*w)->trigger();
     EXPECT_TRUE(captions().empty());
-    EXPECT_FALSE(w->btn_Comprez->isEnabled());
-    w->Removeallfiles1->trigger(); // on an empty list: nothing
+    EXPECT_FALSE(btn_Comprez(*w)->isEnabled());
+    Removeallfiles1(*w)->trigger(); // on an empty list: nothing
     EXPECT_TRUE(captions().empty());
 }
 
@@ -167,23 +167,23 @@ TEST_F(ListsWindowTest, DeleteKeyRemovesOncePerPress)
     for (const char* n : {"1.unr", "2.unr", "3.unr"})
         files.push_back(temp.file(n, "x"));
     drop(files);
-    w->lv_Files->setFocus();
+    lv_Files(*w)->setFocus();
 
-    QSignalSpy rebuilds(w->lv_Files->model(), &QAbstractItemModel::modelReset);
+    QSignalSpy rebuilds(lv_Files(*w)->model(), &QAbstractItemModel::modelReset);
     selectJobRows({0});
-    QTest::keyClick(w->lv_Files, Qt::Key_Delete);
+    QTest::keyClick(lv_Files(*w), Qt::Key_Delete);
     EXPECT_EQ(rebuilds.count(), 1);
     EXPECT_EQ(captions(), (std::vector<std::string>{files[1], files[2]}));
 
     // Delete with Shift is not the menu's shortcut; the key handler takes it.
     selectJobRows({1});
-    QTest::keyClick(w->lv_Files, Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyClick(lv_Files(*w), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(rebuilds.count(), 2);
     EXPECT_EQ(captions(), (std::vector<std::string>{files[1]}));
 
     // Nothing selected: nothing goes.
-    w->lv_Files->clearSelection();
-    QTest::keyClick(w->lv_Files, Qt::Key_Delete);
+    lv_Files(*w)->clearSelection();
+    QTest::keyClick(lv_Files(*w), Qt::Key_Delete);
     EXPECT_EQ(captions(), (std::vector<std::string>{files[1]}));
 }
 
@@ -192,13 +192,13 @@ TEST_F(ListsWindowTest, F5RefreshesOncePerPress)
     const std::string dir = temp.dir("maps");
     list(dir);
     temp.file("maps/New.unr", "x");
-    w->lv_FileExplorer->setFocus();
-    QSignalSpy listings(w->lv_FileExplorer->model(), &QAbstractItemModel::modelReset);
-    QTest::keyClick(w->lv_FileExplorer, Qt::Key_F5);
+    lv_FileExplorer(*w)->setFocus();
+    QSignalSpy listings(lv_FileExplorer(*w)->model(), &QAbstractItemModel::modelReset);
+    QTest::keyClick(lv_FileExplorer(*w), Qt::Key_F5);
     EXPECT_EQ(listings.count(), 1);
     EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "New.unr"}));
 
-    w->Refreshdirectory1->trigger();
+    Refreshdirectory1(*w)->trigger();
     EXPECT_EQ(listings.count(), 2);
 }
 
@@ -211,20 +211,20 @@ TEST_F(ListsWindowTest, BrowsingByMouseAndKeyboard)
     temp.file("ut/Pack.uz", "x");
     temp.file("ut/Tex.uTx", "x");
     list(dir);
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(dir));
+    EXPECT_EQ(lbl_CurrenDir(*w)->text(), q(dir));
     EXPECT_EQ(explorerCaptions(), (std::vector<QString>{".hidden.utx", "[..]", "[Maps [old]]", "Tex.uTx"}));
 
-    QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       w->lv_FileExplorer->visualRect(entry("[Maps [old]]")).center());
+    QTest::mouseDClick(lv_FileExplorer(*w)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       lv_FileExplorer(*w)->visualRect(entry("[Maps [old]]")).center());
     EXPECT_EQ(w->directoryBrowser().currentDir(), nativePath(dir + "Maps [old]/"));
     EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "DM-Old.unr"}));
 
-    QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
-                       w->lv_FileExplorer->visualRect(entry("DM-Old.unr")).center());
+    QTest::mouseDClick(lv_FileExplorer(*w)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       lv_FileExplorer(*w)->visualRect(entry("DM-Old.unr")).center());
     EXPECT_EQ(captions(), (std::vector<std::string>{nativePath(dir + "Maps [old]/DM-Old.unr")}));
 
-    w->lv_FileExplorer->setFocus();
-    QTest::keyClick(w->lv_FileExplorer, Qt::Key_Backspace);
+    lv_FileExplorer(*w)->setFocus();
+    QTest::keyClick(lv_FileExplorer(*w), Qt::Key_Backspace);
     EXPECT_EQ(w->directoryBrowser().currentDir(), dir);
 }
 
@@ -234,26 +234,26 @@ TEST_F(ListsWindowTest, OnlyAMouseClickChangesAddFiles)
     const std::string a = nativePath(temp.file("ut/a.unr", "x"));
     const std::string b = nativePath(temp.file("ut/b.unr", "x"));
     list(dir);
-    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+    EXPECT_FALSE(btn_AddFile(*w)->isEnabled());
 
     // Selecting with the keyboard leaves it as it was.
-    w->lv_FileExplorer->setFocus();
-    QTest::keyClick(w->lv_FileExplorer, Qt::Key_Down);
-    QTest::keyClick(w->lv_FileExplorer, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(w->lv_FileExplorer->selectionModel()->hasSelection());
-    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+    lv_FileExplorer(*w)->setFocus();
+    QTest::keyClick(lv_FileExplorer(*w), Qt::Key_Down);
+    QTest::keyClick(lv_FileExplorer(*w), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(lv_FileExplorer(*w)->selectionModel()->hasSelection());
+    EXPECT_FALSE(btn_AddFile(*w)->isEnabled());
 
     clickEntry("a.unr");
-    EXPECT_TRUE(w->btn_AddFile->isEnabled());
+    EXPECT_TRUE(btn_AddFile(*w)->isEnabled());
     clickEntry("[..]", Qt::ControlModifier);
     clickEntry("b.unr", Qt::ControlModifier);
-    QTest::mouseClick(w->btn_AddFile, Qt::LeftButton);
+    QTest::mouseClick(btn_AddFile(*w), Qt::LeftButton);
     EXPECT_EQ(captions(), (std::vector<std::string>{a, b})) << "folders are passed over";
 
     // A click on empty space leaves nothing selected and disables it again.
-    QTest::mouseClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 140));
-    EXPECT_FALSE(w->lv_FileExplorer->selectionModel()->hasSelection());
-    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+    QTest::mouseClick(lv_FileExplorer(*w)->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 140));
+    EXPECT_FALSE(lv_FileExplorer(*w)->selectionModel()->hasSelection());
+    EXPECT_FALSE(btn_AddFile(*w)->isEnabled());
 }
 
 // Cyrillic, Polish and the euro sign are beyond the Windows code page of
@@ -272,10 +272,10 @@ TEST_F(ListsWindowTest, NamesOfAnyLettersAreListedAddedAndDroppedWhole)
     for (const std::string& name : names)
         EXPECT_TRUE(entry(QString::fromUtf8(name.c_str())).isValid()) << name;
 
-    w->lv_FileExplorer->setFocus();
+    lv_FileExplorer(*w)->setFocus();
     clickEntry(QString::fromUtf8(names[0].c_str()));
     clickEntry(QString::fromUtf8(names[1].c_str()), Qt::ControlModifier);
-    QTest::mouseClick(w->btn_AddFile, Qt::LeftButton);
+    QTest::mouseClick(btn_AddFile(*w), Qt::LeftButton);
     drop({paths[2]});
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
     std::vector<std::string> sorted = captions();
@@ -284,7 +284,7 @@ TEST_F(ListsWindowTest, NamesOfAnyLettersAreListedAddedAndDroppedWhole)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(sorted, expected);
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(w->lv_Files->model()->index(row, 1).data().toString(), "7") << row;
+        EXPECT_EQ(lv_Files(*w)->model()->index(row, 1).data().toString(), "7") << row;
 }
 
 // A real double-click: press, release, press, double-click, release. The last
@@ -296,8 +296,8 @@ TEST_F(ListsWindowTest, DoubleClickLeavesAddFilesAsItWas)
     temp.dir("ut/Maps");
     temp.file("ut/Maps/DM-A.unr", "x");
     list(dir);
-    QWidget* viewport = w->lv_FileExplorer->viewport();
-    const QPoint at = w->lv_FileExplorer->visualRect(entry("[Maps]")).center();
+    QWidget* viewport = lv_FileExplorer(*w)->viewport();
+    const QPoint at = lv_FileExplorer(*w)->visualRect(entry("[Maps]")).center();
     const auto send = [&](QEvent::Type type) {
         QMouseEvent e(type, at, viewport->mapToGlobal(at), Qt::LeftButton,
                       type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
@@ -305,16 +305,16 @@ TEST_F(ListsWindowTest, DoubleClickLeavesAddFilesAsItWas)
     };
     send(QEvent::MouseButtonPress);
     send(QEvent::MouseButtonRelease);
-    EXPECT_TRUE(w->btn_AddFile->isEnabled());
+    EXPECT_TRUE(btn_AddFile(*w)->isEnabled());
     send(QEvent::MouseButtonPress);
     send(QEvent::MouseButtonDblClick);
     send(QEvent::MouseButtonRelease);
     EXPECT_EQ(w->directoryBrowser().currentDir(), nativePath(dir + "Maps/"));
-    EXPECT_TRUE(w->btn_AddFile->isEnabled());
+    EXPECT_TRUE(btn_AddFile(*w)->isEnabled());
 
     // The next single click counts again.
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(420, 140));
-    EXPECT_FALSE(w->btn_AddFile->isEnabled());
+    EXPECT_FALSE(btn_AddFile(*w)->isEnabled());
 }
 
 TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
@@ -324,9 +324,9 @@ TEST_F(ListsWindowTest, AddFilesFromThePopupStopsAtAFailure)
     temp.file("ut/b.unr", "x");
     temp.file("ut/c.unr", "x");
     list(dir);
-    w->lv_FileExplorer->selectAll();
+    lv_FileExplorer(*w)->selectAll();
     std::filesystem::remove(dir + "b.unr"); // gone between the listing and the click
-    w->Addfiles1->trigger();
+    Addfiles1(*w)->trigger();
     EXPECT_EQ(captions(), (std::vector<std::string>{a}));
     EXPECT_EQ(boxTexts(), (std::vector<QString>{"Cannot open file " + q(dir) + "b.unr."}));
 }
@@ -339,14 +339,14 @@ TEST_F(ListsWindowTest, DriveBoxListsTheRootWithoutParentEntry)
     // "//" is the root as a confirmed game directory stores it.
     for (const char* root : {"/", "//"}) {
         list(root);
-        EXPECT_EQ(w->lbl_CurrenDir->text(), root);
+        EXPECT_EQ(lbl_CurrenDir(*w)->text(), root);
         const std::vector<QString> entries = explorerCaptions();
         EXPECT_FALSE(entries.empty());
         EXPECT_EQ(std::count(entries.begin(), entries.end(), QStringLiteral("[..]")), 0) << root;
-        QTest::keyClick(w->lv_FileExplorer, Qt::Key_Backspace);
+        QTest::keyClick(lv_FileExplorer(*w), Qt::Key_Backspace);
         EXPECT_EQ(w->directoryBrowser().currentDir(), root) << "going up at the root does nothing";
     }
-    EXPECT_EQ(w->dcb_Drive->itemText(0).left(1), "/");
+    EXPECT_EQ(dcb_Drive(*w)->itemText(0).left(1), "/");
 }
 
 // The drive list, wider than its box at the window's right end, opens
@@ -360,21 +360,21 @@ TEST_F(ListsWindowTest, TheDriveListOpensWithinTheScreen)
                                               {"/media/stick/", "/media/stick",
                                                "a stick with a very long label of its own",
                                                platform::DriveKind::Removable}};
-    w->dcb_Drive->setDriveSource([drives] { return drives; });
-    w->dcb_Drive->showPopup();
-    QWidget* popup = w->dcb_Drive->view()->window();
+    dcb_Drive(*w)->setDriveSource([drives] { return drives; });
+    dcb_Drive(*w)->showPopup();
+    QWidget* popup = dcb_Drive(*w)->view()->window();
     ASSERT_TRUE(QTest::qWaitFor([&] { return popup->isVisible(); }, 5000));
     const QRect frame = popup->geometry();
-    const QRect box(w->dcb_Drive->mapToGlobal(QPoint(0, 0)), w->dcb_Drive->size());
+    const QRect box(dcb_Drive(*w)->mapToGlobal(QPoint(0, 0)), dcb_Drive(*w)->size());
     const QRect screen = w->screen()->availableGeometry();
     EXPECT_LE(frame.right(), screen.right());
     EXPECT_GE(frame.left(), screen.left());
     if (frame.width() > box.width()) {
         EXPECT_EQ(frame.right(), std::min(box.right(), screen.right()));
     }
-    EXPECT_EQ(w->dcb_Drive->count(), 2) << "read anew as it opened";
+    EXPECT_EQ(dcb_Drive(*w)->count(), 2) << "read anew as it opened";
     EXPECT_GT(frame.width(), box.width());
-    w->dcb_Drive->hidePopup();
+    dcb_Drive(*w)->hidePopup();
 }
 
 // Folders that make any path far too long for the Filename column and for the
@@ -387,10 +387,10 @@ TEST_F(ListsWindowTest, LongPathsAreCutInTheMiddleSoTheirEndsStayInSight)
     drop({temp.file(std::string(kLongFolder) + "/CTF-Face.unr", "abc"),
           temp.file(std::string(kLongFolder) + "/DM-Deck16.unr", "abc")});
     ASSERT_EQ(w->jobList().count(), 2u);
-    w->lv_Files->clearSelection();
-    w->lv_Files->selectionModel()->clearCurrentIndex();
+    lv_Files(*w)->clearSelection();
+    lv_Files(*w)->selectionModel()->clearCurrentIndex();
     const auto filenameCell = [&](int row) {
-        return w->lv_Files->viewport()->grab(w->lv_Files->visualRect(w->lv_Files->model()->index(row, 0))).toImage();
+        return lv_Files(*w)->viewport()->grab(lv_Files(*w)->visualRect(lv_Files(*w)->model()->index(row, 0))).toImage();
     };
     EXPECT_TRUE(filenameCell(0) != filenameCell(1)) << "the rows of two files in one folder can be told apart";
 
@@ -398,15 +398,15 @@ TEST_F(ListsWindowTest, LongPathsAreCutInTheMiddleSoTheirEndsStayInSight)
     const std::string maps = temp.dir(std::string(kLongFolder) + "/Maps");
     const std::string music = temp.dir(std::string(kLongFolder) + "/Music");
     list(maps);
-    const QImage mapsBar = w->lbl_CurrenDir->grab().toImage();
+    const QImage mapsBar = lbl_CurrenDir(*w)->grab().toImage();
     list(music);
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(music)) << "the label still holds the whole path";
-    EXPECT_TRUE(w->lbl_CurrenDir->grab().toImage() != mapsBar) << "the folder you are in shows";
+    EXPECT_EQ(lbl_CurrenDir(*w)->text(), q(music)) << "the label still holds the whole path";
+    EXPECT_TRUE(lbl_CurrenDir(*w)->grab().toImage() != mapsBar) << "the folder you are in shows";
 }
 
 TEST_F(ListsWindowTest, JobListColumns)
 {
-    const QAbstractItemModel* m = w->lv_Files->model();
+    const QAbstractItemModel* m = lv_Files(*w)->model();
     const char* headers[] = {"Filename", "before", "after", "ratio"};
     const int widths[] = {236, 65, 65, 50};
     const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignRight, Qt::AlignHCenter};
@@ -414,17 +414,17 @@ TEST_F(ListsWindowTest, JobListColumns)
     drop({temp.file("a.unr", "abc")});
     for (int c = 0; c < 4; ++c) {
         EXPECT_EQ(m->headerData(c, Qt::Horizontal).toString(), headers[c]);
-        EXPECT_EQ(w->lv_Files->header()->sectionSize(c), widths[c]);
-        EXPECT_EQ(w->lv_Files->header()->sectionResizeMode(c), QHeaderView::Fixed);
+        EXPECT_EQ(lv_Files(*w)->header()->sectionSize(c), widths[c]);
+        EXPECT_EQ(lv_Files(*w)->header()->sectionResizeMode(c), QHeaderView::Fixed);
         const auto a = Qt::Alignment(m->index(0, c).data(Qt::TextAlignmentRole).toInt());
         EXPECT_TRUE(a & align[c]) << headers[c];
     }
-    EXPECT_FALSE(w->lv_Files->header()->sectionsClickable());
-    EXPECT_EQ(w->lv_Files->selectionBehavior(), QAbstractItemView::SelectRows);
-    EXPECT_EQ(w->lv_Files->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(w->lv_FileExplorer->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(w->lv_FileExplorer->flow(), QListView::TopToBottom);
-    EXPECT_EQ(w->lv_FileExplorer->editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_FALSE(lv_Files(*w)->header()->sectionsClickable());
+    EXPECT_EQ(lv_Files(*w)->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(lv_Files(*w)->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(lv_FileExplorer(*w)->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(lv_FileExplorer(*w)->flow(), QListView::TopToBottom);
+    EXPECT_EQ(lv_FileExplorer(*w)->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
 } // namespace

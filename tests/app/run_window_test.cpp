@@ -45,7 +45,7 @@ protected:
     }
 
     // The text the job list shows in a cell.
-    QString cell(int row, int column) const { return w->lv_Files->model()->index(row, column).data().toString(); }
+    QString cell(int row, int column) const { return lv_Files(*w)->model()->index(row, column).data().toString(); }
 
     std::size_t started() const
     {
@@ -77,7 +77,7 @@ TEST_F(RunWindowTest, ComprezFillsTheListAndEndsDone)
     w->AddJobFile(b);
     w->AddJobFile(a);
     QSignalSpy titles(w.get(), &QWidget::windowTitleChanged);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
 
     const auto size = platform::fileSizeShared(a + ".uz");
@@ -90,11 +90,11 @@ TEST_F(RunWindowTest, ComprezFillsTheListAndEndsDone)
     EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (done)");
     EXPECT_EQ(w->windowIconText(), "Mossvane");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(w->btn_Comprez->isHidden());
-    EXPECT_TRUE(w->btn_Abort->isHidden());
-    EXPECT_TRUE(w->btn_AddFile->isEnabled()) << "enabled after a run whatever the selections";
-    EXPECT_TRUE(w->btn_RemoveFile->isEnabled());
-    EXPECT_TRUE(w->lv_Files->isEnabled());
+    EXPECT_FALSE(btn_Comprez(*w)->isHidden());
+    EXPECT_TRUE(btn_Abort(*w)->isHidden());
+    EXPECT_TRUE(btn_AddFile(*w)->isEnabled()) << "enabled after a run whatever the selections";
+    EXPECT_TRUE(btn_RemoveFile(*w)->isEnabled());
+    EXPECT_TRUE(lv_Files(*w)->isEnabled());
 
     QStringList seen;
     for (const QList<QVariant>& args : titles)
@@ -112,7 +112,7 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
     const std::string silent = package("c.umx", "nooutput");
     for (const std::string& file : {ok, failing, silent})
         w->AddJobFile(file);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
 
     const std::string tool = "\nby the game's tool";
@@ -121,7 +121,7 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
                                               {2, silent + "\nthe tool wrote no .uz" + tool}};
     for (const auto& [row, text] : expected) {
         for (int column = 0; column < 4; ++column) {
-            const QModelIndex index = w->lv_Files->model()->index(row, column);
+            const QModelIndex index = lv_Files(*w)->model()->index(row, column);
             EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), q(text)) << row << "/" << column;
             EXPECT_EQ(index.data(Qt::AccessibleDescriptionRole).toString(), q(text)) << row << "/" << column;
         }
@@ -129,16 +129,17 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
 
     // The next run tells its own.
     temp.file("Maps/b.utx", testsupport::standinContent(""));
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
-    EXPECT_EQ(w->lv_Files->model()->index(1, 0).data(Qt::ToolTipRole).toString(), q(failing + tool));
+    EXPECT_EQ(lv_Files(*w)->model()->index(1, 0).data(Qt::ToolTipRole).toString(), q(failing + tool));
 
     // A file that went after it was added: the tool fails on it, and the
     // row says why.
     platform::deleteFile(failing);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
-    EXPECT_TRUE(w->lv_Files->model()
+    EXPECT_TRUE(lv_Files(*w)
+                    ->model()
                     ->index(1, 0)
                     .data(Qt::ToolTipRole)
                     .toString()
@@ -150,12 +151,12 @@ TEST_F(RunWindowTest, EachRowTellsItsPathAndWhyItFailed)
 TEST_F(RunWindowTest, TheFocusGoesBackWhereItWasAfterARun)
 {
     w->AddJobFile(package("a.unr"));
-    w->lv_Files->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w->lv_Files->hasFocus(); }, 5000));
+    lv_Files(*w)->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lv_Files(*w)->hasFocus(); }, 5000));
     w->btn_ComprezClick();
     ASSERT_TRUE(waitForIdle(*w));
     const QWidget* focus = QApplication::focusWidget();
-    EXPECT_TRUE(w->lv_Files->hasFocus()) << (focus ? focus->objectName().toStdString() : "no widget") << " has it";
+    EXPECT_TRUE(lv_Files(*w)->hasFocus()) << (focus ? focus->objectName().toStdString() : "no widget") << " has it";
 }
 
 // The second click of a quick double click on Comprez lands on Abort all,
@@ -164,11 +165,11 @@ TEST_F(RunWindowTest, ADoubleClickOnComprezAbortsEveryJob)
 {
     for (char c = 'a'; c <= 'i'; ++c)
         w->AddJobFile(package(std::string(1, c) + ".unr", "hang"));
-    w->se_MaxThreads->setValue(9);
-    ASSERT_EQ(w->btn_Abort->geometry(), w->btn_Comprez->geometry());
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
-    ASSERT_TRUE(w->btn_Abort->isVisible());
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    se_MaxThreads(*w)->setValue(9);
+    ASSERT_EQ(btn_Abort(*w)->geometry(), btn_Comprez(*w)->geometry());
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
+    ASSERT_TRUE(btn_Abort(*w)->isVisible());
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
     for (int row = 0; row < 9; ++row)
         EXPECT_EQ(cell(row, 2), "[ERROR]") << row;
@@ -182,32 +183,32 @@ TEST_F(RunWindowTest, AJobButtonCancelsItsJobAndAbortAllEndsTheRun)
     const std::string c = package("c.unr", "hang");
     for (const std::string& f : {a, b, c})
         w->AddJobFile(f);
-    w->se_MaxThreads->setValue(2);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    se_MaxThreads(*w)->setValue(2);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(2));
 
-    ASSERT_FALSE(w->SlotButtons[0]->isHidden());
-    ASSERT_FALSE(w->SlotButtons[1]->isHidden());
-    EXPECT_TRUE(w->SlotButtons[2]->isHidden());
-    EXPECT_EQ(w->SlotButtons[0]->toolTip(), "a.unr - click to cancel");
+    ASSERT_FALSE(SlotButtons(*w)[0]->isHidden());
+    ASSERT_FALSE(SlotButtons(*w)[1]->isHidden());
+    EXPECT_TRUE(SlotButtons(*w)[2]->isHidden());
+    EXPECT_EQ(SlotButtons(*w)[0]->toolTip(), "a.unr - click to cancel");
     EXPECT_EQ(w->windowIconText(), "Mossvane") << "no progress before the first completion";
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
 
-    QTest::mouseClick(w->SlotButtons[0], Qt::LeftButton);
+    QTest::mouseClick(SlotButtons(*w)[0], Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(3)) << "the freed slot takes the third row";
     EXPECT_EQ(cell(0, 2), "[ERROR]");
     EXPECT_FALSE(platform::isFile(a + ".uz"));
     EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (33% completed)");
     EXPECT_EQ(w->windowIconText(), "Mossvane - 33%");
-    EXPECT_EQ(w->SlotButtons[0]->toolTip(), "c.unr - click to cancel");
+    EXPECT_EQ(SlotButtons(*w)[0]->toolTip(), "c.unr - click to cancel");
 
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
     EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (aborted)");
     EXPECT_EQ(cell(1, 2), "[ERROR]");
     EXPECT_EQ(cell(2, 2), "[ERROR]");
-    for (const TSpeedButton* button : w->SlotButtons)
+    for (const TSpeedButton* button : SlotButtons(*w))
         EXPECT_TRUE(button->isHidden());
 }
 
@@ -215,18 +216,18 @@ TEST_F(RunWindowTest, RaisingTheJobLimitWithTheKeyboardStartsMoreJobs)
 {
     for (const char* name : {"a.unr", "b.unr", "c.unr", "d.unr"})
         w->AddJobFile(package(name, "hang"));
-    w->se_MaxThreads->setValue(1);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    se_MaxThreads(*w)->setValue(1);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(1));
-    EXPECT_TRUE(w->se_MaxThreads->isEnabled()) << "the limit can change during a run";
+    EXPECT_TRUE(se_MaxThreads(*w)->isEnabled()) << "the limit can change during a run";
 
-    w->se_MaxThreads->setFocus();
-    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
-    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    se_MaxThreads(*w)->setFocus();
+    QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
+    QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
     ASSERT_TRUE(waitForStarts(3));
     EXPECT_EQ(w->jobsController().RunningCount, 3);
 
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
     EXPECT_EQ(started(), 3u);
     EXPECT_EQ(cell(3, 2), "") << "never started";
@@ -260,7 +261,7 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
     cases.push_back({"own compressor missing",
                      [&] {
                          installGame(*w);
-                         w->UseMossvanesowncompressor1->trigger();
+                         UseMossvanesowncompressor1(*w)->trigger();
                          w->jobsController().setBuiltinToolDirectory(temp.dir("NoTool"));
                      },
                      ownMissing.c_str()});
@@ -270,15 +271,15 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
         SCOPED_TRACE(c.name);
         boxes.clear();
         c.setUp();
-        QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+        QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
         qputenv("PATH", path);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].kind, app::BoxKind::Error);
         EXPECT_EQ(boxes[0].title, "Error");
         EXPECT_TRUE(boxes[0].text.startsWith(QString::fromUtf8(c.text))) << boxes[0].text.toStdString();
         EXPECT_FALSE(w->isRunning());
-        EXPECT_FALSE(w->btn_Comprez->isHidden());
-        EXPECT_TRUE(w->btn_Abort->isHidden());
+        EXPECT_FALSE(btn_Comprez(*w)->isHidden());
+        EXPECT_TRUE(btn_Abort(*w)->isHidden());
         EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-");
         EXPECT_EQ(cell(0, 2), "");
         EXPECT_EQ(started(), 0u);
@@ -288,8 +289,8 @@ TEST_F(RunWindowTest, AMissingToolOrWineShowsTheErrorBoxAndStaysIdle)
 TEST_F(RunWindowTest, ClosingMidRunWritesTheSettingsAndLeavesTheToolRunning)
 {
     w->AddJobFile(package("a.unr", "hang"));
-    w->se_MaxThreads->setValue(5);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    se_MaxThreads(*w)->setValue(5);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(1));
     const auto worker = w->jobsController().SlotThreads[0];
 
@@ -315,8 +316,8 @@ TEST_F(RunWindowTest, ClosingMidRunStartsNoMoreJobs)
         w->AddJobFile(package(name, "hang"));
     const std::string last = package("d.unr");
     w->AddJobFile(last);
-    w->se_MaxThreads->setValue(3);
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    se_MaxThreads(*w)->setValue(3);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(3));
     const auto workers = w->jobsController().SlotThreads;
 

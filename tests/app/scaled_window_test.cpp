@@ -5,6 +5,7 @@
 #include "app/errorbox.h"
 #include "app/listviews.h"
 #include "app/unti_main.h"
+#include "app/window_controls.h"
 #include "controls/GradBack.h"
 #include "gamedir/game_directory.h"
 #include "support/tempdir.h"
@@ -19,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace windowcontrols;
 
 namespace {
 
@@ -67,29 +70,29 @@ TEST_F(ScaledWindow, LayoutKeepsItsLogicalSizes)
     Tfrm_UZ_main& w = *m_window;
     EXPECT_EQ(w.devicePixelRatio(), 2.0);
     EXPECT_EQ(w.size(), QSize(593, 359));
-    EXPECT_EQ(w.Image1->geometry(), QRect(12, 8, 48, 48));
-    EXPECT_EQ(w.Image2->geometry(), QRect(3, 58, 67, 253));
-    EXPECT_EQ(w.GradBack2->geometry(), QRect(2, 2, 69, 355));
+    EXPECT_EQ(Image1(w)->geometry(), QRect(12, 8, 48, 48));
+    EXPECT_EQ(Image2(w)->geometry(), QRect(3, 58, 67, 253));
+    EXPECT_EQ(GradBack2(w)->geometry(), QRect(2, 2, 69, 355));
 }
 
 TEST_F(ScaledWindow, PicturesAreDrawnForTheScreensPixels)
 {
     Tfrm_UZ_main& w = *m_window;
-    for (const QLabel* image : {w.Image1, w.Image2}) {
+    for (const QLabel* image : {Image1(w), Image2(w)}) {
         const QPixmap pm = image->pixmap();
         EXPECT_EQ(pm.devicePixelRatio(), 2.0) << image->objectName().toStdString();
         EXPECT_EQ(pm.size(), image->size() * 2) << image->objectName().toStdString();
     }
     // The program's folder is listed at start; every entry has a picture.
-    const QAbstractItemModel* model = w.lv_FileExplorer->model();
+    const QAbstractItemModel* model = lv_FileExplorer(w)->model();
     ASSERT_GT(model->rowCount(), 0);
     const QPixmap picture = model->data(model->index(0, 0), Qt::DecorationRole).value<QPixmap>();
     EXPECT_EQ(picture.devicePixelRatio(), 2.0);
     EXPECT_EQ(picture.size(), QSize(32, 32));
 
     // So does each drive of the drive box.
-    ASSERT_GT(w.dcb_Drive->count(), 0);
-    const QIcon drive = w.dcb_Drive->itemIcon(0);
+    ASSERT_GT(dcb_Drive(w)->count(), 0);
+    const QIcon drive = dcb_Drive(w)->itemIcon(0);
     const QPixmap drawn = drive.pixmap(QSize(16, 16), 2.0);
     EXPECT_EQ(drawn.size(), QSize(32, 32));
     EXPECT_EQ(drive.availableSizes().value(0), QSize(32, 32)) << "drawn at 32, not blown up from 16";
@@ -98,12 +101,12 @@ TEST_F(ScaledWindow, PicturesAreDrawnForTheScreensPixels)
 TEST_F(ScaledWindow, GradientBandsAreTwiceAsTall)
 {
     Tfrm_UZ_main& w = *m_window;
-    const QImage banner = w.GradBack2->grab().toImage();
+    const QImage banner = GradBack2(w)->grab().toImage();
     ASSERT_EQ(banner.size(), QSize(138, 710));
     for (int y = 0; y < banner.height(); ++y)
         ASSERT_EQ(banner.pixel(0, y), GradientAt(y / 2, 355, true)) << "device row " << y;
 
-    const QImage bar = w.gb_CurrentDirectory->grab().toImage();
+    const QImage bar = gb_CurrentDirectory(w)->grab().toImage();
     ASSERT_EQ(bar.size(), QSize(866, 38));
     for (int x = 0; x < bar.width(); ++x)
         ASSERT_EQ(bar.pixel(x, 37), GradientAt(x / 2, 433, false)) << "device column " << x;

@@ -5,6 +5,7 @@
 #include "app/listviews.h"
 #include "app/speedbutton.h"
 #include "app/unti_main.h"
+#include "app/window_controls.h"
 #include "gamedir/game_directory.h"
 #include "support/standin.h"
 #include "support/tempdir.h"
@@ -22,6 +23,8 @@
 #include <memory>
 #include <ostream>
 #include <vector>
+
+using namespace windowcontrols;
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -76,7 +79,7 @@ protected:
         installGame(w);
         const std::string file = temp.file("Hang/hang.unr", testsupport::standinContent("hang"));
         w.AddJobFile(file);
-        QTest::mouseClick(w.btn_Comprez, Qt::LeftButton);
+        QTest::mouseClick(btn_Comprez(w), Qt::LeftButton);
         ASSERT_TRUE(w.isRunning());
         // Other rows of the list run too; this one never ends.
         std::shared_ptr<jobs::TCompressThread> worker;
@@ -165,7 +168,7 @@ protected:
     std::vector<QString> explorerCaptions() const
     {
         std::vector<QString> v;
-        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        const QAbstractItemModel* m = lv_FileExplorer(*w)->model();
         for (int i = 0; i < m->rowCount(); ++i)
             v.push_back(m->index(i, 0).data().toString());
         return v;
@@ -173,7 +176,7 @@ protected:
 
     QModelIndex entry(const QString& caption) const
     {
-        const QAbstractItemModel* m = w->lv_FileExplorer->model();
+        const QAbstractItemModel* m = lv_FileExplorer(*w)->model();
         for (int i = 0; i < m->rowCount(); ++i) {
             if (m->index(i, 0).data().toString() == caption)
                 return m->index(i, 0);

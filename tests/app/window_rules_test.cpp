@@ -30,8 +30,8 @@ class WindowRulesTest : public ShownWindowTest {
 protected:
     void enterFolder(const QString& caption)
     {
-        QTest::mouseDClick(w->lv_FileExplorer->viewport(), Qt::LeftButton, Qt::NoModifier,
-                           w->lv_FileExplorer->visualRect(entry(caption)).center());
+        QTest::mouseDClick(lv_FileExplorer(*w)->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           lv_FileExplorer(*w)->visualRect(entry(caption)).center());
     }
 
     // Two drives of our own, each a temporary folder, with the second shown.
@@ -39,8 +39,8 @@ protected:
     {
         const std::vector<platform::Drive> drives{{first, first, "one", platform::DriveKind::Fixed},
                                                   {second, second, "two", platform::DriveKind::Removable}};
-        w->dcb_Drive->setDriveSource([drives] { return drives; });
-        w->dcb_Drive->setDrives(drives, second);
+        dcb_Drive(*w)->setDriveSource([drives] { return drives; });
+        dcb_Drive(*w)->setDrives(drives, second);
     }
 
     // Lists dir as a user would: by choosing it as a drive in the box.
@@ -48,8 +48,8 @@ protected:
     {
         const std::string elsewhere = temp.dir("elsewhere");
         twoDrives(dir, elsewhere);
-        w->dcb_Drive->setFocus();
-        QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
+        dcb_Drive(*w)->setFocus();
+        QTest::keyClick(dcb_Drive(*w), Qt::Key_Up);
         ASSERT_EQ(w->directoryBrowser().currentDir(), dir);
     }
 };
@@ -61,19 +61,19 @@ TEST_F(WindowRulesTest, ChoosingAnotherDriveListsItsRoot)
     temp.file("one/DM-One.unr", "x");
     temp.file("two/DM-Two.unr", "x");
     twoDrives(one, two);
-    ASSERT_EQ(w->dcb_Drive->currentIndex(), 1);
+    ASSERT_EQ(dcb_Drive(*w)->currentIndex(), 1);
 
     // The user picks the first drive in the box with the keyboard.
-    w->dcb_Drive->setFocus();
-    QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
-    EXPECT_EQ(w->dcb_Drive->currentIndex(), 0);
+    dcb_Drive(*w)->setFocus();
+    QTest::keyClick(dcb_Drive(*w), Qt::Key_Up);
+    EXPECT_EQ(dcb_Drive(*w)->currentIndex(), 0);
     EXPECT_EQ(w->directoryBrowser().currentDir(), one);
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(one));
+    EXPECT_EQ(lbl_CurrenDir(*w)->text(), q(one));
     EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "DM-One.unr"}));
 
     // And back to the second from the opened list, with the mouse.
-    w->dcb_Drive->showPopup();
-    QAbstractItemView* popup = w->dcb_Drive->view();
+    dcb_Drive(*w)->showPopup();
+    QAbstractItemView* popup = dcb_Drive(*w)->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
     const QModelIndex second = popup->model()->index(1, 0);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, popup->visualRect(second).center());
@@ -88,25 +88,25 @@ TEST_F(WindowRulesTest, ChoosingTheDriveShownDoesNothing)
     temp.dir("two/Maps");
     temp.file("two/Maps/DM-Deck.unr", "x");
     twoDrives(one, two);
-    w->dcb_Drive->setFocus();
-    QTest::keyClick(w->dcb_Drive, Qt::Key_Down); // already the last: stays on the second drive
-    QTest::keyClick(w->dcb_Drive, Qt::Key_Up);
-    QTest::keyClick(w->dcb_Drive, Qt::Key_Down);
+    dcb_Drive(*w)->setFocus();
+    QTest::keyClick(dcb_Drive(*w), Qt::Key_Down); // already the last: stays on the second drive
+    QTest::keyClick(dcb_Drive(*w), Qt::Key_Up);
+    QTest::keyClick(dcb_Drive(*w), Qt::Key_Down);
     ASSERT_EQ(w->directoryBrowser().currentDir(), two);
     enterFolder("[Maps]");
     ASSERT_EQ(w->directoryBrowser().currentDir(), nativePath(two + "Maps/"));
 
     // Picking the drive that the box shows neither goes to its root nor
     // lists the folder again.
-    QSignalSpy listings(w->lv_FileExplorer->model(), &QAbstractItemModel::modelReset);
-    w->dcb_Drive->showPopup();
-    QAbstractItemView* popup = w->dcb_Drive->view();
+    QSignalSpy listings(lv_FileExplorer(*w)->model(), &QAbstractItemModel::modelReset);
+    dcb_Drive(*w)->showPopup();
+    QAbstractItemView* popup = dcb_Drive(*w)->view();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup->window()));
     const QModelIndex shown = popup->model()->index(1, 0);
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, Qt::NoModifier, popup->visualRect(shown).center());
     EXPECT_FALSE(popup->window()->isVisible());
     EXPECT_EQ(w->directoryBrowser().currentDir(), nativePath(two + "Maps/"));
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(nativePath(two + "Maps/")));
+    EXPECT_EQ(lbl_CurrenDir(*w)->text(), q(nativePath(two + "Maps/")));
     EXPECT_EQ(listings.count(), 0);
 }
 
@@ -120,19 +120,19 @@ TEST_F(WindowRulesTest, ListShortcutsActOnlyWhileTheirListHasTheFocus)
     drop({a, b});
     listFolder(dir);
     temp.file("maps/c.unr", "x"); // shown only after a refresh
-    w->lv_Files->selectionModel()->select(w->lv_Files->model()->index(0, 0),
-                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    QSignalSpy listings(w->lv_FileExplorer->model(), &QAbstractItemModel::modelReset);
+    lv_Files(*w)->selectionModel()->select(lv_Files(*w)->model()->index(0, 0),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QSignalSpy listings(lv_FileExplorer(*w)->model(), &QAbstractItemModel::modelReset);
 
     struct Press {
         const char* where;
         QWidget* focus;
         Qt::Key key;
     };
-    for (const Press& press : {Press{"Del in the directory list", w->lv_FileExplorer, Qt::Key_Delete},
-                               Press{"Del in the drive box", w->dcb_Drive, Qt::Key_Delete},
-                               Press{"F5 in the job list", w->lv_Files, Qt::Key_F5},
-                               Press{"F5 in the drive box", w->dcb_Drive, Qt::Key_F5}}) {
+    for (const Press& press : {Press{"Del in the directory list", lv_FileExplorer(*w), Qt::Key_Delete},
+                               Press{"Del in the drive box", dcb_Drive(*w), Qt::Key_Delete},
+                               Press{"F5 in the job list", lv_Files(*w), Qt::Key_F5},
+                               Press{"F5 in the drive box", dcb_Drive(*w), Qt::Key_F5}}) {
         SCOPED_TRACE(press.where);
         press.focus->setFocus();
         ASSERT_TRUE(press.focus->hasFocus());
@@ -141,12 +141,12 @@ TEST_F(WindowRulesTest, ListShortcutsActOnlyWhileTheirListHasTheFocus)
         EXPECT_EQ(listings.count(), 0);
     }
 
-    w->lv_FileExplorer->setFocus();
-    QTest::keyClick(w->lv_FileExplorer, Qt::Key_F5);
+    lv_FileExplorer(*w)->setFocus();
+    QTest::keyClick(lv_FileExplorer(*w), Qt::Key_F5);
     EXPECT_EQ(listings.count(), 1);
     EXPECT_EQ(explorerCaptions(), (std::vector<QString>{"[..]", "a.unr", "b.unr", "c.unr"}));
-    w->lv_Files->setFocus();
-    QTest::keyClick(w->lv_Files, Qt::Key_Delete);
+    lv_Files(*w)->setFocus();
+    QTest::keyClick(lv_Files(*w), Qt::Key_Delete);
     EXPECT_EQ(captions(), (std::vector<std::string>{b}));
 }
 
@@ -160,8 +160,8 @@ TEST_F(WindowRulesTest, ADroppedPathLongerThan79CharactersArrivesWhole)
     drop({file});
     EXPECT_TRUE(boxes.empty()) << (boxes.empty() ? "" : boxes[0].text.toStdString());
     EXPECT_EQ(captions(), (std::vector<std::string>{file}));
-    EXPECT_EQ(w->lv_Files->model()->index(0, 0).data().toString(), q(file));
-    EXPECT_EQ(w->lv_Files->model()->index(0, 1).data().toString(), "5");
+    EXPECT_EQ(lv_Files(*w)->model()->index(0, 0).data().toString(), q(file));
+    EXPECT_EQ(lv_Files(*w)->model()->index(0, 1).data().toString(), "5");
 }
 
 // The removal of nothing re-evaluates nothing: Comprez stays as it was, also
@@ -169,22 +169,22 @@ TEST_F(WindowRulesTest, ADroppedPathLongerThan79CharactersArrivesWhole)
 TEST_F(WindowRulesTest, RemoveFilesWithNothingSelectedLeavesComprezAsItWas)
 {
     drop({temp.file("a.unr", "x")});
-    ASSERT_TRUE(w->btn_Comprez->isEnabled());
-    w->lv_Files->clearSelection();
-    w->Removefiles1->trigger();
+    ASSERT_TRUE(btn_Comprez(*w)->isEnabled());
+    lv_Files(*w)->clearSelection();
+    Removefiles1(*w)->trigger();
     EXPECT_EQ(captions().size(), 1u);
-    EXPECT_TRUE(w->btn_Comprez->isEnabled());
+    EXPECT_TRUE(btn_Comprez(*w)->isEnabled());
 
     startHangingRun(*w);
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
-    w->lv_Files->clearSelection();
-    ASSERT_TRUE(w->btn_RemoveFile->isEnabled()) << "a run's end enables it whatever the selection";
-    const bool comprezBefore = w->btn_Comprez->isEnabled();
-    QTest::mouseClick(w->btn_RemoveFile, Qt::LeftButton);
+    lv_Files(*w)->clearSelection();
+    ASSERT_TRUE(btn_RemoveFile(*w)->isEnabled()) << "a run's end enables it whatever the selection";
+    const bool comprezBefore = btn_Comprez(*w)->isEnabled();
+    QTest::mouseClick(btn_RemoveFile(*w), Qt::LeftButton);
     EXPECT_EQ(captions().size(), 2u);
-    EXPECT_EQ(w->btn_Comprez->isEnabled(), comprezBefore);
-    EXPECT_TRUE(w->btn_Comprez->isVisible());
+    EXPECT_EQ(btn_Comprez(*w)->isEnabled(), comprezBefore);
+    EXPECT_TRUE(btn_Comprez(*w)->isVisible());
 }
 
 int colourDistance(QRgb a, QRgb b)
@@ -230,13 +230,13 @@ TEST_F(WindowRulesTest, AListKeepsItsSelectionVisibleWithoutTheFocus)
         QModelIndex shown; // where to look: the empty "after" cell of the row
     };
     for (const List& list :
-         {List{"job list", w->lv_Files, w->lv_Files->model()->index(0, 0), w->lv_Files->model()->index(0, 2)},
-          List{"directory list", w->lv_FileExplorer, entry("a.unr"), entry("a.unr")}}) {
+         {List{"job list", lv_Files(*w), lv_Files(*w)->model()->index(0, 0), lv_Files(*w)->model()->index(0, 2)},
+          List{"directory list", lv_FileExplorer(*w), entry("a.unr"), entry("a.unr")}}) {
         SCOPED_TRACE(list.name);
         list.view->setFocus();
         list.view->selectionModel()->select(list.item, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         EXPECT_GT(highlightedShare(list.view, list.shown), 0.3) << "with the focus";
-        w->dcb_Drive->setFocus();
+        dcb_Drive(*w)->setFocus();
         ASSERT_FALSE(list.view->hasFocus());
         const QPalette& p = list.view->palette();
         EXPECT_EQ(p.color(QPalette::Inactive, QPalette::Highlight), p.color(QPalette::Active, QPalette::Highlight));

@@ -47,7 +47,7 @@ TEST_F(WindowTest, TheFolderDialogReadsFoldersOnlyWhileOpen)
 
     const std::string before = w->gameDirectory();
     std::vector<gamedir::FolderDialog*> opened;
-    w->dbd_UTDir->setOnOpen([&](gamedir::FolderDialog& dialog) {
+    w->folderPicker().setOnOpen([&](gamedir::FolderDialog& dialog) {
         opened.push_back(&dialog);
         EXPECT_TRUE(dialog.isVisible());
         EXPECT_EQ(dialog.objectName(), "dbd_UTDir");
@@ -55,7 +55,7 @@ TEST_F(WindowTest, TheFolderDialogReadsFoldersOnlyWhileOpen)
         dialog.reject();
     });
     for (int i = 0; i < 2; ++i) {
-        QTest::mouseClick(w->btn_UTdir, Qt::LeftButton);
+        QTest::mouseClick(btn_UTdir(*w), Qt::LeftButton);
         EXPECT_EQ(dialogs(), 1);
         EXPECT_EQ(models(), 0);
     }
@@ -75,24 +75,24 @@ TEST_F(WindowTest, StartsIdleWithTheStartValues)
     EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(w->palette().color(QPalette::Window), QColor(192, 192, 192));
 
-    EXPECT_FALSE(w->btn_AddFile->isEnabled());
-    EXPECT_FALSE(w->btn_RemoveFile->isEnabled());
-    EXPECT_FALSE(w->btn_Comprez->isEnabled());
-    EXPECT_FALSE(w->btn_Comprez->isHidden());
-    EXPECT_TRUE(w->btn_Abort->isHidden());
-    EXPECT_TRUE(w->btn_UTdir->isEnabled());
-    EXPECT_TRUE(w->btn_Exit->isEnabled());
+    EXPECT_FALSE(btn_AddFile(*w)->isEnabled());
+    EXPECT_FALSE(btn_RemoveFile(*w)->isEnabled());
+    EXPECT_FALSE(btn_Comprez(*w)->isEnabled());
+    EXPECT_FALSE(btn_Comprez(*w)->isHidden());
+    EXPECT_TRUE(btn_Abort(*w)->isHidden());
+    EXPECT_TRUE(btn_UTdir(*w)->isEnabled());
+    EXPECT_TRUE(btn_Exit(*w)->isEnabled());
     for (int k = 0; k < 9; ++k) {
-        const TSpeedButton* b = w->SlotButtons[static_cast<std::size_t>(k)];
+        const TSpeedButton* b = SlotButtons(*w)[static_cast<std::size_t>(k)];
         EXPECT_EQ(b->objectName(), QStringLiteral("btn_t%1").arg(k + 1));
         EXPECT_TRUE(b->isHidden());
         EXPECT_EQ(b->text(), QStringLiteral("thread %1").arg(k + 1));
         EXPECT_EQ(b->toolTip(), "click to cancel");
     }
-    EXPECT_EQ(w->lbl_Version->text(), "version 101");
-    EXPECT_EQ(w->lbl_CurrenDir->text(), "...");
-    EXPECT_EQ(w->se_MaxThreads->value(), 3);
-    EXPECT_EQ(w->se_MaxThreads->toolTip(), "3 adviced");
+    EXPECT_EQ(lbl_Version(*w)->text(), "version 101");
+    EXPECT_EQ(lbl_CurrenDir(*w)->text(), "...");
+    EXPECT_EQ(se_MaxThreads(*w)->value(), 3);
+    EXPECT_EQ(se_MaxThreads(*w)->toolTip(), "3 adviced");
     EXPECT_TRUE(w->acceptDrops());
 }
 
@@ -154,36 +154,36 @@ TEST_F(WindowTest, EveryControlStandsAtItsPlace)
         EXPECT_EQ(c->parentWidget()->objectName(), p.parent);
         EXPECT_EQ(c->geometry(), p.geometry);
     }
-    EXPECT_EQ(w->lbl_CurrenDir->pos(), QPoint(2, 2));
-    EXPECT_EQ(w->lbl_CurrenDir->parentWidget(), w->pnl_Filez);
+    EXPECT_EQ(lbl_CurrenDir(*w)->pos(), QPoint(2, 2));
+    EXPECT_EQ(lbl_CurrenDir(*w)->parentWidget(), pnl_Filez(*w));
 }
 
 TEST_F(WindowTest, CaptionsAndFonts)
 {
     auto w = makeWindow();
     const std::pair<QToolButton*, const char*> captions[] = {
-        {w->btn_AddFile, "Add file(s)"}, {w->btn_RemoveFile, "Remove file(s)"}, {w->btn_Comprez, "Comprez"},
-        {w->btn_Abort, "Abort all"},     {w->btn_UTdir, "UT location"},         {w->btn_Exit, "EXiT"},
+        {btn_AddFile(*w), "Add file(s)"}, {btn_RemoveFile(*w), "Remove file(s)"}, {btn_Comprez(*w), "Comprez"},
+        {btn_Abort(*w), "Abort all"},     {btn_UTdir(*w), "UT location"},         {btn_Exit(*w), "EXiT"},
     };
     for (const auto& [b, caption] : captions) {
         EXPECT_EQ(b->text(), caption);
         EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << caption;
         EXPECT_TRUE(b->autoRaise()) << caption;
     }
-    EXPECT_EQ(w->Label2->text(), "written by");
-    EXPECT_EQ(w->lbl_MaxThreads->text(), "max threads");
+    EXPECT_EQ(Label2(*w)->text(), "written by");
+    EXPECT_EQ(lbl_MaxThreads(*w)->text(), "max threads");
 
     EXPECT_EQ(w->font().pixelSize(), 11);
     EXPECT_EQ(QFontInfo(w->font()).family(), "Liberation Sans") << "Arial should resolve to its metric twin";
-    for (const QWidget* c :
-         std::initializer_list<const QWidget*>{w->lbl_Version, w->Label1, w->Label2, w->lbl_MaxThreads, w->btn_Exit}) {
+    for (const QWidget* c : std::initializer_list<const QWidget*>{lbl_Version(*w), Label1(*w), Label2(*w),
+                                                                  lbl_MaxThreads(*w), btn_Exit(*w)}) {
         EXPECT_EQ(c->font().families().value(0), "MS Sans Serif") << c->objectName().toStdString();
         EXPECT_EQ(c->font().pixelSize(), 11);
     }
     const QColor gold(253, 203, 2);
-    EXPECT_EQ(w->lbl_Version->palette().color(QPalette::WindowText), gold);
-    EXPECT_EQ(w->btn_Exit->palette().color(QPalette::Active, QPalette::ButtonText), gold);
-    EXPECT_EQ(w->lbl_MaxThreads->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+    EXPECT_EQ(lbl_Version(*w)->palette().color(QPalette::WindowText), gold);
+    EXPECT_EQ(btn_Exit(*w)->palette().color(QPalette::Active, QPalette::ButtonText), gold);
+    EXPECT_EQ(lbl_MaxThreads(*w)->palette().color(QPalette::WindowText), QColor(128, 128, 128));
 }
 
 TEST_F(WindowTest, HintsOnlyOnTheJobLimitTheJobButtonsAndTheCredit)
@@ -205,13 +205,13 @@ TEST_F(WindowTest, TabWalksTheListsTheDriveBoxAndTheJobLimit)
     auto w = makeWindow();
     showWindow(*w);
     w->activateWindow();
-    w->lv_FileExplorer->setFocus();
-    const QWidget* expected[] = {w->lv_Files, w->dcb_Drive, w->se_MaxThreads, w->lv_FileExplorer};
+    lv_FileExplorer(*w)->setFocus();
+    const QWidget* expected[] = {lv_Files(*w), dcb_Drive(*w), se_MaxThreads(*w), lv_FileExplorer(*w)};
     for (const QWidget* next : expected) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         const QWidget* f = QApplication::focusWidget();
-        while (f && f != next && f->parentWidget() && f->parentWidget() != w->pnl_Filez
-               && f->parentWidget() != w->pnl_Ctrls)
+        while (f && f != next && f->parentWidget() && f->parentWidget() != pnl_Filez(*w)
+               && f->parentWidget() != pnl_Ctrls(*w))
             f = f->parentWidget(); // the spin edit's inner field stands for the spin edit
         EXPECT_EQ(f, next) << "focus went to " << (f ? f->objectName().toStdString() : "nothing");
     }
@@ -284,21 +284,21 @@ const StateRow kStates[] = {
 TEST_F(WindowTest, TheVersionCheckCountsFiveSecondsFromTheWindowsCreation)
 {
     auto w = makeWindow();
-    ASSERT_NE(w->tmr_VerCheck, nullptr);
-    ASSERT_NE(w->cs_VerCheck, nullptr);
-    EXPECT_EQ(w->tmr_VerCheck->objectName(), "tmr_VerCheck");
-    EXPECT_EQ(w->cs_VerCheck->objectName(), "cs_VerCheck");
-    EXPECT_TRUE(w->tmr_VerCheck->isActive()) << "before the window is shown";
-    EXPECT_TRUE(w->tmr_VerCheck->isSingleShot());
-    EXPECT_EQ(w->tmr_VerCheck->interval(), 5000);
-    EXPECT_EQ(w->cs_VerCheck->parent()->parent(), w.get());
+    ASSERT_NE(tmr_VerCheck(*w), nullptr);
+    ASSERT_NE(cs_VerCheck(*w), nullptr);
+    EXPECT_EQ(tmr_VerCheck(*w)->objectName(), "tmr_VerCheck");
+    EXPECT_EQ(cs_VerCheck(*w)->objectName(), "cs_VerCheck");
+    EXPECT_TRUE(tmr_VerCheck(*w)->isActive()) << "before the window is shown";
+    EXPECT_TRUE(tmr_VerCheck(*w)->isSingleShot());
+    EXPECT_EQ(tmr_VerCheck(*w)->interval(), 5000);
+    EXPECT_EQ(cs_VerCheck(*w)->parent()->parent(), w.get());
 }
 
 TEST_F(WindowTest, AHoveredButtonKeepsItsFaceWithARaisedEdge)
 {
     auto w = makeWindow();
     showWindow(*w);
-    TSpeedButton* exit = w->btn_Exit;
+    TSpeedButton* exit = btn_Exit(*w);
     const QImage plain = exit->grab().toImage();
     exit->setAttribute(Qt::WA_UnderMouse, true);
     const QImage hovered = exit->grab().toImage();
@@ -344,18 +344,18 @@ TEST_F(WindowTest, TheDisabledExitStaysLegibleOnTheGradientsGrayEnd)
 {
     auto w = makeWindow();
     showWindow(*w);
-    const CaptionLook idle = lookAtCaption(w->btn_Exit);
+    const CaptionLook idle = lookAtCaption(btn_Exit(*w));
     EXPECT_TRUE(idle.hasColour) << "enabled, the caption is gold";
 
     startHangingRun(*w);
-    ASSERT_FALSE(w->btn_Exit->isEnabled());
-    const CaptionLook running = lookAtCaption(w->btn_Exit);
+    ASSERT_FALSE(btn_Exit(*w)->isEnabled());
+    const CaptionLook running = lookAtCaption(btn_Exit(*w));
     EXPECT_FALSE(running.hasColour) << "disabled, the caption is not gold";
     EXPECT_GE(running.contrasting, 20) << "with a light shadow that shows it on the gray";
 
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
-    const CaptionLook after = lookAtCaption(w->btn_Exit);
+    const CaptionLook after = lookAtCaption(btn_Exit(*w));
     EXPECT_TRUE(after.hasColour);
     EXPECT_EQ(after.contrasting, idle.contrasting) << "enabled again, it looks as before the run";
 }
@@ -367,7 +367,7 @@ TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
 
     startHangingRun(*w);
     EXPECT_TRUE(w->isRunning());
-    EXPECT_EQ(w->lv_Files->palette().color(QPalette::Disabled, QPalette::Text), QColor(128, 128, 128))
+    EXPECT_EQ(lv_Files(*w)->palette().color(QPalette::Disabled, QPalette::Text), QColor(128, 128, 128))
         << "the disabled job list keeps its rows readable";
     EXPECT_EQ(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
               Qt::BusyCursor);
@@ -379,7 +379,7 @@ TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
         }
     }
 
-    QTest::mouseClick(w->btn_Abort, Qt::LeftButton);
+    QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     for (const StateRow& r : kStates) {
@@ -389,7 +389,7 @@ TEST_F(WindowTest, IdleAndRunningStatesFollowTheTable)
             EXPECT_EQ(c->isEnabled(), r.idleEnabled) << r.name << " idle";
         }
     }
-    for (const TSpeedButton* b : w->SlotButtons)
+    for (const TSpeedButton* b : SlotButtons(*w))
         EXPECT_TRUE(b->isHidden());
 }
 
@@ -403,13 +403,13 @@ TEST_F(WindowTest, PopupMenusCarryTheirItemsAndShortcuts)
         return v;
     };
     using Items = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(items(w->pm_FileExplorer), (Items{{"Add file(s)", ""}, {"Refresh directory", "F5"}}));
+    EXPECT_EQ(items(pm_FileExplorer(*w)), (Items{{"Add file(s)", ""}, {"Refresh directory", "F5"}}));
     // The separator shows as an item without text.
     EXPECT_EQ(
-        items(w->pm_Files),
+        items(pm_Files(*w)),
         (Items{{"Remove file(s)", "Del"}, {"Remove all files", ""}, {"", ""}, {"Use Mossvane's own compressor", ""}}));
-    EXPECT_TRUE(w->pm_Files->actions().at(2)->isSeparator());
-    for (const QAction* a : w->pm_Files->actions())
+    EXPECT_TRUE(pm_Files(*w)->actions().at(2)->isSeparator());
+    for (const QAction* a : pm_Files(*w)->actions())
         EXPECT_TRUE(a->isEnabled());
 }
 
@@ -421,8 +421,8 @@ TEST_F(WindowTest, StartUpReadsTheSettingsAndListsTheGameDirectory)
     auto w = makeWindow();
     showWindow(*w);
     EXPECT_EQ(w->gameDirectory(), game);
-    EXPECT_EQ(w->se_MaxThreads->value(), 5);
-    EXPECT_EQ(w->lbl_CurrenDir->text(), q(platform::caseForFirstListing(game)));
+    EXPECT_EQ(se_MaxThreads(*w)->value(), 5);
+    EXPECT_EQ(lbl_CurrenDir(*w)->text(), q(platform::caseForFirstListing(game)));
     EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(game));
     EXPECT_TRUE(boxes.empty());
 }
@@ -437,7 +437,7 @@ TEST_F(WindowTest, WithoutAGameDirectoryTheProgramsFolderIsListed)
     showWindow(*w);
     EXPECT_TRUE(w->gameDirectory().empty());
     EXPECT_EQ(w->directoryBrowser().currentDir(), platform::caseForFirstListing(platform::programDirectory()));
-    EXPECT_EQ(w->se_MaxThreads->value(), 3);
+    EXPECT_EQ(se_MaxThreads(*w)->value(), 3);
 }
 
 // The window over a Wine prefix whose uninstall entry holds valueLine.
@@ -497,7 +497,7 @@ TEST_F(WineWindowTest, AValueOfTheWrongTypeIsShownAndSkipsTheFirstListing)
     EXPECT_EQ(boxTexts(), (std::vector<QString>{"Invalid data type for 'UninstallString'."}));
     EXPECT_TRUE(w->gameDirectory().empty());
     // What the drive box's first report listed stays; the program's folder is not listed.
-    EXPECT_EQ(w->directoryBrowser().currentDir(), w->dcb_Drive->currentRoot());
+    EXPECT_EQ(w->directoryBrowser().currentDir(), dcb_Drive(*w)->currentRoot());
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -506,8 +506,8 @@ TEST_F(WindowTest, ClosingWritesBothSettings)
     auto w = makeWindow();
     showWindow(*w);
     w->setGameDirectory("/games/ut/");
-    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
-    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
+    QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
+    QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
     EXPECT_TRUE(w->close());
     EXPECT_EQ(readFile(settingsFile), testsupport::withNativeLineEnds("[general]\nutdir=/games/ut/\nMaxThreads=5\n"));
 }
@@ -518,7 +518,7 @@ TEST_F(WindowTest, ExitButtonClosesTheWindow)
     showWindow(*w);
     // The game directory is the registry's, where it names one.
     const std::string utdir = w->gameDirectory();
-    QTest::mouseClick(w->btn_Exit, Qt::LeftButton);
+    QTest::mouseClick(btn_Exit(*w), Qt::LeftButton);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(readFile(settingsFile),
               testsupport::withNativeLineEnds("[general]\nutdir=" + utdir + "\nMaxThreads=3\n"));
@@ -546,8 +546,8 @@ TEST_F(WindowTest, UnwritableSettingsKeepTheWindowOpenAndTryAgain)
         EXPECT_EQ(b.title, "Mossvane");
     }
     // Still usable: the job limit answers its keys.
-    QTest::keyClick(w->se_MaxThreads, Qt::Key_Up);
-    EXPECT_EQ(w->se_MaxThreads->value(), 4);
+    QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
+    EXPECT_EQ(se_MaxThreads(*w)->value(), 4);
 }
 
 TEST(ErrorBox, IsARealModalBoxWithTheTitleIconAndOneOk)

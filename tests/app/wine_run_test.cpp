@@ -45,7 +45,7 @@ protected:
         WindowTest::TearDown();
     }
 
-    QString cell(int row, int column) const { return w->lv_Files->model()->index(row, column).data().toString(); }
+    QString cell(int row, int column) const { return lv_Files(*w)->model()->index(row, column).data().toString(); }
 
     // The slot button whose job is the file name, once its tool has started.
     TSpeedButton* slotOf(const std::string& name)
@@ -54,7 +54,7 @@ protected:
         QDeadlineTimer deadline(20000);
         while (!deadline.hasExpired()) {
             if (testsupport::readFile(log).find(name) != std::string::npos) {
-                for (TSpeedButton* button : w->SlotButtons) {
+                for (TSpeedButton* button : SlotButtons(*w)) {
                     if (!button->isHidden() && button->toolTip() == tip)
                         return button;
                 }
@@ -87,9 +87,9 @@ TEST_F(WineRunTest, AListFromTheRegistrysGameRunsToDoneWithOneJobCancelled)
     ASSERT_EQ(w->jobList().rows().size(), 4u);
     ASSERT_EQ(w->jobList().row(0).caption, a);
     ASSERT_EQ(w->jobList().row(1).caption, b);
-    w->se_MaxThreads->setValue(4);
+    se_MaxThreads(*w)->setValue(4);
 
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     TSpeedButton* hanging = slotOf("DM-Hang.unr");
     ASSERT_NE(hanging, nullptr) << "the hanging job's tool did not start";
     QTest::mouseClick(hanging, Qt::LeftButton);
@@ -125,12 +125,12 @@ TEST_F(WineRunTest, ABrowserDeepInLongFoldersLeavesEachToolItsOwnFolder)
         deep = temp.dir(deep.substr(temp.path().size()) + "LongFolderName_" + std::to_string(level)
                         + "_abcdefghijklmnopqrst\\");
     ASSERT_GT(deep.size(), 350u);
-    emit w->dcb_Drive->driveChanged(deep); // as the drive box reports a chosen folder
+    emit dcb_Drive(*w)->driveChanged(deep); // as the drive box reports a chosen folder
     ASSERT_EQ(w->directoryBrowser().currentDir(), deep);
     const std::string map = temp.file("Maps\\DM-Short.unr", testsupport::standinContent(""));
     w->AddJobFile(map);
 
-    QTest::mouseClick(w->btn_Comprez, Qt::LeftButton);
+    QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w, 30000));
 
     EXPECT_EQ(w->windowTitle(), "-=] Mossvane [=-  (done)");
