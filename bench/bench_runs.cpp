@@ -47,7 +47,7 @@ double schedulerRun(bench::Scheduler& scheduler, benchmark::State& state)
 {
     scheduler.view.forgetTimes();
     const auto start = Clock::now();
-    scheduler.controller->btn_ComprezClick();
+    scheduler.controller->start();
     if (!scheduler.runToIdle()) {
         state.SkipWithError("the run did not end");
         return 0;
@@ -83,7 +83,7 @@ void BM_RunScaling(benchmark::State& state)
     const ScalingFolder files;
     bench::Scheduler scheduler(limit);
     scheduler.controller->setGameDirectory(files.folder.gameDir());
-    scheduler.controller->addJobFiles(files.paths);
+    scheduler.controller->addFiles(files.paths);
 
     double schedulerSum = 0;
     double xargsSum = 0;
@@ -164,9 +164,9 @@ void BM_OneJob(benchmark::State& state)
     const std::string file = folder.package(0, "");
     bench::Scheduler scheduler(1);
     scheduler.controller->setGameDirectory(folder.gameDir());
-    scheduler.controller->addJobFiles({file});
+    scheduler.controller->addFiles({file});
     for (auto _ : state) {
-        scheduler.controller->btn_ComprezClick();
+        scheduler.controller->start();
         if (!scheduler.runToIdle(std::chrono::seconds(10)) || scheduler.controller->jobList().row(0).after == "[ERROR]")
             state.SkipWithError("the job failed");
     }
@@ -184,12 +184,12 @@ void BM_IdleCpu(benchmark::State& state)
         paths.push_back(folder.package(i, "hang"));
     bench::Scheduler scheduler(jobs::kSlotCount);
     scheduler.controller->setGameDirectory(folder.gameDir());
-    scheduler.controller->addJobFiles(paths);
+    scheduler.controller->addFiles(paths);
     double cpuSum = 0;
     double wallSum = 0;
     double switchSum = 0;
     for (auto _ : state) {
-        scheduler.controller->btn_ComprezClick();
+        scheduler.controller->start();
         if (!bench::waitForProcesses(folder.root(), paths.size(), std::chrono::seconds(10))) {
             state.SkipWithError("the nine tools did not start");
             break;
@@ -206,7 +206,7 @@ void BM_IdleCpu(benchmark::State& state)
         wallSum += wall;
         state.SetIterationTime(wall / 1000.0);
 
-        scheduler.controller->btn_AbortClick();
+        scheduler.controller->abort();
         if (!scheduler.runToIdle(std::chrono::seconds(10))) {
             state.SkipWithError("Abort all did not end the run");
             break;

@@ -153,8 +153,8 @@ struct Scheduler {
     {
         // Nothing may run on: end what is left before the bridge closes.
         const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (controller->RunningCount > 0 && Clock::now() < deadline) {
-            controller->btn_AbortClick();
+        while (controller->runningCount() > 0 && Clock::now() < deadline) {
+            controller->abort();
             bridge->runPendingFor(std::chrono::milliseconds(20));
         }
     }

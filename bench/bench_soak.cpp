@@ -99,7 +99,7 @@ public:
         std::vector<std::string> paths;
         for (const Job& job : m_jobs)
             paths.push_back(job.path);
-        m_scheduler.controller->addJobFiles(paths);
+        m_scheduler.controller->addFiles(paths);
         if (m_scheduler.controller->jobList().count() != m_jobs.size())
             fault("only " + std::to_string(m_scheduler.controller->jobList().count()) + " rows went in");
         for (std::size_t i = 0; i < m_scheduler.controller->jobList().count(); ++i)
@@ -129,7 +129,7 @@ private:
     // The name of the file that the slot runs or ran last.
     std::string slotFile(int slot) const
     {
-        const auto& files = m_scheduler.controller->SlotFiles;
+        const auto& files = m_scheduler.controller->slotFiles();
         return bench::TimingJobsView::fileName(files.at(static_cast<std::size_t>(slot - 1)));
     }
 
@@ -179,8 +179,8 @@ private:
         const auto& controller = *m_scheduler.controller;
         if (m_aborted)
             fault("launch of " + name + " after Abort all");
-        if (controller.RunningCount >= m_scheduler.view.jobLimit())
-            fault("launch of " + name + " with " + std::to_string(controller.RunningCount) + " running at limit "
+        if (controller.runningCount() >= m_scheduler.view.jobLimit())
+            fault("launch of " + name + " with " + std::to_string(controller.runningCount()) + " running at limit "
                   + std::to_string(m_scheduler.view.jobLimit()));
         for (int s = 1; s < slot; ++s) {
             if (!slotBusy(s))
@@ -212,7 +212,7 @@ private:
     {
         const int limit = 1 + static_cast<int>(m_random() % jobs::kSlotCount);
         m_scheduler.view.setLimit(limit);
-        m_scheduler.controller->se_MaxThreadsChange();
+        m_scheduler.controller->jobLimitChanged();
         m_limitsUsed.insert(limit);
         ++m_limitChanges;
     }
@@ -230,11 +230,11 @@ private:
             const auto age = now - m_launchTime.at(name);
             if (job.kind == Kind::Hang && age > std::chrono::milliseconds(10)) {
                 // A click before the process exists does nothing; click again.
-                controller.btn_tClick(slot);
+                controller.cancelSlot(slot);
                 m_clicked.insert(name);
                 ++m_clicks;
             } else if (job.kind == Kind::Cancelled && !m_clicked.count(name) && age >= job.clickAfter) {
-                controller.btn_tClick(slot);
+                controller.cancelSlot(slot);
                 m_clicked.insert(name);
                 ++m_clicks;
             }
@@ -250,7 +250,7 @@ private:
         changeLimit();
         const auto start = Clock::now();
         const auto deadline = start + std::chrono::minutes(5);
-        controller.btn_ComprezClick();
+        controller.start();
         if (!m_scheduler.view.errorBoxes.empty())
             fault("box: " + m_scheduler.view.errorBoxes.back());
         int lastFinished = 0;
@@ -262,20 +262,20 @@ private:
             m_scheduler.bridge->runPendingFor(std::chrono::milliseconds(2));
             const int busy = static_cast<int>(
                 std::count(m_scheduler.view.slotShown.begin(), m_scheduler.view.slotShown.end(), true));
-            if (busy != controller.RunningCount)
+            if (busy != controller.runningCount())
                 fault(std::to_string(busy) + " busy slots with RunningCount "
-                      + std::to_string(controller.RunningCount));
+                      + std::to_string(controller.runningCount()));
             if (!controller.isRunning())
                 break;
-            if (controller.FinishedCount / 20 != lastFinished / 20)
+            if (controller.finishedCount() / 20 != lastFinished / 20)
                 changeLimit();
-            lastFinished = controller.FinishedCount;
-            if (abortAt >= 0 && !m_aborted && controller.FinishedCount >= abortAt) {
+            lastFinished = controller.finishedCount();
+            if (abortAt >= 0 && !m_aborted && controller.finishedCount() >= abortAt) {
                 for (int slot = 1; slot <= jobs::kSlotCount; ++slot) {
                     if (slotBusy(slot))
                         m_runningAtAbort.insert(slotFile(slot));
                 }
-                controller.btn_AbortClick();
+                controller.abort();
                 m_aborted = true;
                 continue;
             }
@@ -292,11 +292,11 @@ private:
         const std::string ending = aborted ? "-=] Mossvane [=-  (aborted)" : "-=] Mossvane [=-  (done)";
         if (m_scheduler.view.caption != ending)
             fault("caption '" + m_scheduler.view.caption + "'");
-        if (controller.RunningCount != 0)
-            fault("RunningCount " + std::to_string(controller.RunningCount) + " at the end");
-        if (controller.FinishedCount != static_cast<int>(m_launchOrder.size()))
-            fault(std::to_string(controller.FinishedCount) + " completions for " + std::to_string(m_launchOrder.size())
-                  + " launches");
+        if (controller.runningCount() != 0)
+            fault("RunningCount " + std::to_string(controller.runningCount()) + " at the end");
+        if (controller.finishedCount() != static_cast<int>(m_launchOrder.size()))
+            fault(std::to_string(controller.finishedCount()) + " completions for "
+                  + std::to_string(m_launchOrder.size()) + " launches");
         if (!aborted && m_launchOrder.size() != m_jobs.size())
             fault("only " + std::to_string(m_launchOrder.size()) + " of the rows ran");
 

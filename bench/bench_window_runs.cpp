@@ -92,7 +92,7 @@ void BM_WindowIdleCpu(benchmark::State& state)
     for (int i = 0; i < jobs::kSlotCount; ++i)
         paths.push_back(folder.package(i, "hang"));
     RunWindow window(folder, jobs::kSlotCount);
-    window->jobsController().addJobFiles(paths);
+    window->jobsController().addFiles(paths);
 
     double cpuSum = 0;
     double wallSum = 0;
@@ -146,7 +146,7 @@ void BM_WindowRunScaling(benchmark::State& state)
     const int limit = static_cast<int>(state.range(0));
     const bench::ScalingFolder files;
     RunWindow window(files.folder, limit);
-    window->jobsController().addJobFiles(files.paths);
+    window->jobsController().addFiles(files.paths);
 
     const auto ours = [&] {
         const auto start = Clock::now();

@@ -349,7 +349,7 @@ void Tfrm_UZ_main::buildButtons()
     connect(btn_Exit, &QToolButton::clicked, this, [this] { run([&] { btn_ExitClick(); }); });
     connect(btn_Comprez, &QToolButton::clicked, this, [this] { run([&] { btn_ComprezClick(); }); });
     connect(btn_Abort, &QToolButton::clicked, this, [this] { run([&] { btn_AbortClick(); }); });
-    connect(se_MaxThreads, &QSpinBox::valueChanged, this, [this] { run([&] { m_jobs.se_MaxThreadsChange(); }); });
+    connect(se_MaxThreads, &QSpinBox::valueChanged, this, [this] { run([&] { se_MaxThreadsChange(); }); });
 }
 
 namespace {
@@ -502,22 +502,22 @@ std::vector<QWidget*> Tfrm_UZ_main::controlsLockedDuringRun() const
 
 void Tfrm_UZ_main::addJobFiles(const std::vector<std::string>& paths)
 {
-    m_jobs.addJobFiles(paths);
+    m_jobs.addFiles(paths);
 }
 
 void Tfrm_UZ_main::AddJobFile(const std::string& path)
 {
-    m_jobs.AddJobFile(path);
+    m_jobs.addFiles({path});
 }
 
 void Tfrm_UZ_main::btn_RemoveFileClick()
 {
-    m_jobs.btn_RemoveFileClick();
+    m_jobs.removeSelected();
 }
 
 void Tfrm_UZ_main::Removeallfiles1Click()
 {
-    m_jobs.Removeallfiles1Click();
+    m_jobs.removeAll();
 }
 
 void Tfrm_UZ_main::UseMossvanesowncompressor1Click()
@@ -535,37 +535,47 @@ void Tfrm_UZ_main::UseMossvanesowncompressor1Click()
 
 void Tfrm_UZ_main::lv_FilesChange()
 {
-    m_jobs.lv_FilesChange();
+    m_jobs.selectionChanged();
 }
 
 void Tfrm_UZ_main::lv_FilesInsert()
 {
-    m_jobs.lv_FilesInsert();
+    m_jobs.rowsInserted();
 }
 
 void Tfrm_UZ_main::lv_FilesKeyDown(int key)
 {
-    m_jobs.lv_FilesKeyDown(key);
+    m_jobs.keyDown(key);
 }
 
 void Tfrm_UZ_main::WMDropFiles(const std::vector<std::string>& paths)
 {
-    m_jobs.WMDropFiles(paths);
+    m_jobs.dropFiles(paths);
 }
 
 void Tfrm_UZ_main::btn_ComprezClick()
 {
-    m_jobs.btn_ComprezClick();
+    StartCompression();
+}
+
+void Tfrm_UZ_main::StartCompression()
+{
+    m_jobs.start();
+}
+
+void Tfrm_UZ_main::se_MaxThreadsChange()
+{
+    m_jobs.jobLimitChanged();
 }
 
 void Tfrm_UZ_main::btn_AbortClick()
 {
-    m_jobs.btn_AbortClick();
+    m_jobs.abort();
 }
 
 void Tfrm_UZ_main::btn_tClick(int slot)
 {
-    m_jobs.btn_tClick(slot);
+    m_jobs.cancelSlot(slot);
 }
 
 void Tfrm_UZ_main::rowsAboutToChange()

@@ -88,6 +88,8 @@ public:
     void lv_FilesKeyDown(int key);
     void WMDropFiles(const std::vector<std::string>& paths);
     void btn_ComprezClick();
+    void StartCompression();
+    void se_MaxThreadsChange();
     void btn_AbortClick();
     // The click of the job button of slot 1 to 9: cancels that slot's job.
     void btn_tClick(int slot);

@@ -97,7 +97,7 @@ ConsoleView::ConsoleView(Setup setup, std::ostream& out, std::ostream& err)
 void ConsoleView::attach(const jobs::JobsController& controller)
 {
     m_controller = &controller;
-    m_slotShown.assign(controller.SlotFiles.size(), false);
+    m_slotShown.assign(controller.slotFiles().size(), false);
 }
 
 void ConsoleView::checkWrite(std::ostream& stream)
@@ -193,16 +193,16 @@ void ConsoleView::showErrorBox(const std::string&, const std::string& text)
 std::string ConsoleView::progressText() const
 {
     const auto rows = static_cast<std::int64_t>(m_controller->jobList().count());
-    const std::int64_t percent = jobs::roundedPercent(m_controller->FinishedCount, rows);
-    const auto filled = static_cast<int>(rows == 0 ? 0 : m_controller->FinishedCount * kBarWidth / rows);
+    const std::int64_t percent = jobs::roundedPercent(m_controller->finishedCount(), rows);
+    const auto filled = static_cast<int>(rows == 0 ? 0 : m_controller->finishedCount() * kBarWidth / rows);
     std::string text = std::to_string(percent) + "% [" + std::string(static_cast<std::size_t>(filled), '#')
         + std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] "
-        + std::to_string(m_controller->RunningCount) + " running";
+        + std::to_string(m_controller->runningCount()) + " running";
     const char* separator = ": ";
     for (std::size_t slot = 0; slot < m_slotShown.size(); ++slot) {
         if (!m_slotShown[slot])
             continue;
-        text += separator + escapeControls(platform::fileNameOf(m_controller->SlotFiles[slot]));
+        text += separator + escapeControls(platform::fileNameOf(m_controller->slotFiles()[slot]));
         separator = ", ";
     }
     // One column short of the width, so the terminal never wraps the line.

@@ -68,9 +68,6 @@ public:
 
     // The row's file fails without a run: its "[ERROR]" record, and why.
     void failUnrun(std::size_t row, const std::string& reason);
-    // The rows that the next removal takes, as the window's selection.
-    void select(std::vector<std::size_t> rows) { m_selection = std::move(rows); }
-
     // The text of the error box that the run asked for, empty when none.
     const std::string& errorText() const { return m_errorText; }
     RunTally& tally() { return m_tally; }
@@ -87,8 +84,9 @@ public:
     void setSlotButtonShown(int slot, bool shown) override;
     int jobLimit() const override { return m_setup.jobLimit; }
     void showErrorBox(const std::string& title, const std::string& text) override;
-    std::vector<std::size_t> selectedRows() const override { return m_selection; }
-    bool hasSelectedRows() const override { return !m_selection.empty(); }
+    // No rows are selected on a console: the run removes rows by number.
+    std::vector<std::size_t> selectedRows() const override { return {}; }
+    bool hasSelectedRows() const override { return false; }
 
 private:
     std::string progressText() const;
@@ -102,7 +100,6 @@ private:
     std::ostream& m_err;
     const jobs::JobsController* m_controller = nullptr;
     std::vector<bool> m_slotShown;
-    std::vector<std::size_t> m_selection;
     std::string m_drawn; // the progress line on the terminal now
     std::string m_errorText;
     RunTally m_tally;

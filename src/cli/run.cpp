@@ -153,7 +153,7 @@ void addFiles(jobs::JobsController& controller, std::vector<std::string> files, 
 {
     while (!files.empty()) {
         try {
-            controller.addJobFiles(files);
+            controller.addFiles(files);
             return;
         } catch (const platform::AppError& error) {
             // The files before the failed one went in or were listed already;
@@ -178,16 +178,6 @@ void addFiles(jobs::JobsController& controller, std::vector<std::string> files, 
     }
 }
 
-// Takes the rows out of the job list, as the window's Remove file(s) does.
-void removeRows(jobs::JobsController& controller, ConsoleView& view, std::vector<std::size_t> rows)
-{
-    if (rows.empty())
-        return;
-    view.select(std::move(rows));
-    controller.btn_RemoveFileClick();
-    view.select({});
-}
-
 // With --redirect: a file whose .uz would land on the name of an earlier
 // row's .uz fails without a run; the earlier one keeps the name. The names
 // match without regard to letter case, as the game's package names do.
@@ -207,7 +197,7 @@ void failSharedRedirectNames(jobs::JobsController& controller, ConsoleView& view
                            + " does; left out");
         shared.push_back(row);
     }
-    removeRows(controller, view, std::move(shared));
+    controller.removeRows(std::move(shared));
 }
 
 void skipUpToDate(jobs::JobsController& controller, ConsoleView& view, const Options& options)
@@ -219,7 +209,7 @@ void skipUpToDate(jobs::JobsController& controller, ConsoleView& view, const Opt
             upToDate.push_back(row);
     }
     view.tally().skipped += static_cast<int>(upToDate.size());
-    removeRows(controller, view, std::move(upToDate));
+    controller.removeRows(std::move(upToDate));
 }
 
 void printSummary(const RunTally& tally, ConsoleView& view)
@@ -536,7 +526,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         return kStatusInUse;
     }
 
-    controller.btn_ComprezClick();
+    controller.start();
     if (!view.errorText().empty()) {
         view.report(view.errorText());
         return kStatusUsage;
@@ -551,11 +541,11 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
         if (!aborted && stoppedOrBroken()) {
             aborted = true;
-            controller.btn_AbortClick();
+            controller.abort();
         }
     }
     if (aborted)
-        view.tally().notStarted = static_cast<int>(controller.jobList().count()) - controller.FinishedCount;
+        view.tally().notStarted = static_cast<int>(controller.jobList().count()) - controller.finishedCount();
     else if (!stoppedOrBroken())
         prune(stale, view);
     // What the run told once it was under way, such as a wine that did not start.

@@ -89,16 +89,15 @@ public:
     TCompressThread(const TCompressThread&) = delete;
     TCompressThread& operator=(const TCompressThread&) = delete;
 
-    // Full path of the file to compress; never changes.
-    const std::string FFileName;
+    // Full path of the file to compress.
+    const std::string& fileName() const { return FFileName; }
     // The tool's exit code; -1 when its process cannot be created. Written by
     // the worker before the hand-over, read by the handler during it.
-    int FExitCode = -1;
-    // What the job came to; written and read as FExitCode is.
-    JobOutcome FOutcome;
-    // The tool's process, guarded so that a cancel from the window thread
-    // either ends the running tool or does nothing.
-    platform::GuardedProcess FProcessHandle;
+    int exitCode() const { return FExitCode; }
+    // What the job came to; written and read as the exit code is.
+    const JobOutcome& outcome() const { return FOutcome; }
+    // True while the tool's process runs.
+    bool toolRunning() const { return FProcessHandle.isRunning(); }
 
     // Ends the tool with exit code 1 when it is running; otherwise nothing.
     bool cancel();
@@ -107,18 +106,24 @@ public:
     // or half-written the output.
     bool toolStarted() const { return FProcessHandle.started(); }
 
-    void Compress();
-    int RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow);
-
 private:
     TCompressThread(JobStart job, gamedir::GameTool tool, CompletionHandler onTerminate,
                     std::shared_ptr<CompletionBridge> bridge, OutputStep step);
     void Execute();
+    void Compress();
+    int RunAndWait(const platform::CommandLine& commandLine, std::uint16_t showWindow);
     // Why the tool's run failed, once it has ended with a code other than 0.
     std::string failureReason() const;
     // The outcome of a tool that ended with 0.
     void takeOutput();
 
+    // Never changes.
+    const std::string FFileName;
+    int FExitCode = -1;
+    JobOutcome FOutcome;
+    // The tool's process, guarded so that a cancel from the window thread
+    // either ends the running tool or does nothing.
+    platform::GuardedProcess FProcessHandle;
     const gamedir::GameTool m_tool;
     const std::optional<platform::FileStamp> m_outputBefore;
     const unsigned m_toolThreads;

@@ -72,8 +72,8 @@ std::int64_t roundedPercent(std::int64_t a, std::int64_t b)
 }
 
 JobsController::JobsController(JobsView& view, std::shared_ptr<CompletionBridge> bridge, int slotCount)
-    : SlotFiles(static_cast<std::size_t>(slotCount))
-    , SlotThreads(static_cast<std::size_t>(slotCount))
+    : m_slotFiles(static_cast<std::size_t>(slotCount))
+    , m_slotThreads(static_cast<std::size_t>(slotCount))
     , m_view(view)
     , m_bridge(std::move(bridge))
     , m_slotBusy(static_cast<std::size_t>(slotCount), false)
@@ -95,7 +95,7 @@ void JobsController::close()
 
 // ---- The job list ---------------------------------------------------------
 
-void JobsController::addJobFiles(const std::vector<std::string>& paths)
+void JobsController::addFiles(const std::vector<std::string>& paths)
 {
     const std::size_t before = m_jobs.count();
     std::exception_ptr failure;
@@ -107,20 +107,20 @@ void JobsController::addJobFiles(const std::vector<std::string>& paths)
     }
     m_view.rowsChanged();
     if (m_jobs.count() > before)
-        lv_FilesInsert();
-    lv_FilesChange();
+        rowsInserted();
+    selectionChanged();
     if (failure)
         std::rethrow_exception(failure);
 }
 
-void JobsController::WMDropFiles(const std::vector<std::string>& paths)
+void JobsController::dropFiles(const std::vector<std::string>& paths)
 {
     if (m_running || paths.empty())
         return;
-    addJobFiles(paths);
+    addFiles(paths);
 }
 
-void JobsController::removeRows(std::vector<std::size_t> rows)
+void JobsController::takeRows(std::vector<std::size_t> rows)
 {
     m_view.rowsAboutToChange();
     try {
@@ -132,33 +132,39 @@ void JobsController::removeRows(std::vector<std::size_t> rows)
     m_view.rowsChanged();
 }
 
-void JobsController::btn_RemoveFileClick()
+void JobsController::removeRows(std::vector<std::size_t> rows)
 {
     if (m_jobs.empty())
         return;
-    std::vector<std::size_t> rows = m_view.selectedRows();
     if (!rows.empty())
-        removeRows(std::move(rows));
+        takeRows(std::move(rows));
     if (!m_running)
         m_view.setComprezEnabled(!m_jobs.empty());
-    lv_FilesChange();
+    selectionChanged();
 }
 
-void JobsController::Removeallfiles1Click()
+void JobsController::removeSelected()
+{
+    if (m_jobs.empty())
+        return;
+    removeRows(m_view.selectedRows());
+}
+
+void JobsController::removeAll()
 {
     if (m_jobs.empty())
         return;
     m_view.selectAllRows();
-    btn_RemoveFileClick();
+    removeSelected();
 }
 
-void JobsController::lv_FilesKeyDown(int key)
+void JobsController::keyDown(int key)
 {
     if (key == kKeyDelete)
-        btn_RemoveFileClick();
+        removeSelected();
 }
 
-void JobsController::lv_FilesChange()
+void JobsController::selectionChanged()
 {
     if (m_running)
         return;
@@ -166,7 +172,7 @@ void JobsController::lv_FilesChange()
     m_view.setComprezEnabled(!m_jobs.empty());
 }
 
-void JobsController::lv_FilesInsert()
+void JobsController::rowsInserted()
 {
     if (m_running)
         return;
@@ -175,7 +181,7 @@ void JobsController::lv_FilesInsert()
 
 // ---- Runs -----------------------------------------------------------------
 
-void JobsController::StartCompression()
+void JobsController::start()
 {
     // One run at a time; and a run of no rows would never end.
     if (m_closed || m_running || m_launching || m_jobs.empty())
@@ -198,11 +204,11 @@ void JobsController::StartCompression()
 
     m_view.showRunButtons(true);
     m_view.setBusyCursor(true);
-    AbortRequested = false;
+    m_abortRequested = false;
     m_view.setListControlsEnabled(false);
     m_running = true;
-    RunningCount = 0;
-    FinishedCount = 0;
+    m_runningCount = 0;
+    m_finishedCount = 0;
     m_view.setCaption(kMainCaption);
 
     m_view.rowsAboutToChange();
@@ -264,7 +270,7 @@ void JobsController::wineStarted(std::uint64_t start)
         return; // a start given up on; a later one is under way or done
     m_wineStarting = false;
     m_wineDeadline.reset();
-    if (m_running && FinishedCount == 0)
+    if (m_running && m_finishedCount == 0)
         m_view.setCaption(kMainCaption);
     launchWaitingRows();
 }
@@ -283,14 +289,14 @@ void JobsController::wineStartTimedOut(std::uint64_t run)
     for (; m_nextRow < m_launchEnd; ++m_nextRow)
         failWithoutStart(runRow(m_nextRow), "not started: wine did not finish starting");
     showProgress();
-    if (RunningCount == 0)
+    if (m_runningCount == 0)
         finishRun();
     m_view.showErrorBox(kErrorTitle, wineStartFailedText(m_wineStartLimit));
 }
 
 void JobsController::failWithoutStart(std::size_t row, const std::string& reason)
 {
-    ++FinishedCount;
+    ++m_finishedCount;
     JobOutcome outcome;
     outcome.before = parseBefore(m_jobs.row(row).before).value_or(0);
     outcome.reason = reason;
@@ -321,7 +327,7 @@ std::optional<std::string> JobsController::folderProblem(std::size_t row) const
 void JobsController::launchWaitingRows()
 {
     while (m_launching) {
-        if (AbortRequested || m_nextRow >= m_launchEnd) {
+        if (m_abortRequested || m_nextRow >= m_launchEnd) {
             m_launching = false;
             return;
         }
@@ -331,13 +337,13 @@ void JobsController::launchWaitingRows()
             // Another run writes there: this one touches nothing of it.
             failWithoutStart(runRow(m_nextRow++), *problem);
             showProgress();
-            if (RunningCount == 0 && m_nextRow >= m_launchEnd) {
+            if (m_runningCount == 0 && m_nextRow >= m_launchEnd) {
                 m_launching = false;
                 finishRun();
             }
             continue;
         }
-        if (RunningCount >= m_view.jobLimit())
+        if (m_runningCount >= m_view.jobLimit())
             return; // the next completion or a higher limit goes on from here
         startJob(runRow(m_nextRow++));
     }
@@ -355,7 +361,7 @@ void JobsController::startJob(std::size_t row)
     m_slotBusy[slot] = true;
     m_view.setSlotButtonShown(number, true);
     m_view.setSlotHint(number, slotHint(path));
-    SlotFiles[slot] = path;
+    m_slotFiles[slot] = path;
     JobStart job{path, parseBefore(m_jobs.row(row).before).value_or(0),
                  platform::fileStamp(outputFileName(m_tool, path))};
     // Mossvane's own tool takes a share of the cores: all of them divided by
@@ -365,33 +371,33 @@ void JobsController::startJob(std::size_t row)
     // another within it.
     const unsigned cores = platform::usableCores();
     const std::size_t starting = std::min<std::size_t>(static_cast<std::size_t>(std::max(1, m_view.jobLimit())),
-                                                       static_cast<std::size_t>(RunningCount) + 1
+                                                       static_cast<std::size_t>(m_runningCount) + 1
                                                            + (m_launchEnd - std::min(m_nextRow, m_launchEnd)));
     job.toolThreads = std::max(1u, cores / static_cast<unsigned>(std::max<std::size_t>(1, starting)));
-    SlotThreads[slot] = TCompressThread::start(
+    m_slotThreads[slot] = TCompressThread::start(
         std::move(job), m_tool, [this](TCompressThread& sender) { CompressThreadDone(sender); }, m_bridge,
         m_outputStep);
-    ++RunningCount;
+    ++m_runningCount;
 }
 
 void JobsController::showProgress()
 {
     const auto rows = static_cast<std::int64_t>(m_jobs.count());
-    const auto percent = static_cast<int>(roundedPercent(FinishedCount, rows));
+    const auto percent = static_cast<int>(roundedPercent(m_finishedCount, rows));
     m_view.setCaption(std::string(kMainCaption) + "  (" + std::to_string(percent) + "% completed)");
     m_view.setApplicationTitle(std::string(kProgramName) + " - " + std::to_string(percent) + "%");
 }
 
 void JobsController::CompressThreadDone(TCompressThread& sender)
 {
-    --RunningCount;
-    ++FinishedCount;
+    --m_runningCount;
+    ++m_finishedCount;
     const auto rows = static_cast<std::int64_t>(m_jobs.count());
     showProgress();
 
-    const std::string& path = sender.FFileName;
-    for (std::size_t slot = 0; slot < SlotFiles.size(); ++slot) {
-        if (SlotFiles[slot] == path) {
+    const std::string& path = sender.fileName();
+    for (std::size_t slot = 0; slot < m_slotFiles.size(); ++slot) {
+        if (m_slotFiles[slot] == path) {
             m_slotBusy[slot] = false;
             m_view.setSlotButtonShown(static_cast<int>(slot) + 1, false);
         }
@@ -399,7 +405,7 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
 
     const std::size_t row = m_jobs.find(path);
     if (row != JobList::npos) {
-        const JobOutcome& outcome = sender.FOutcome;
+        const JobOutcome& outcome = sender.outcome();
         const JobCells cells = jobCells(outcome);
         m_jobs.setAfter(row, cells.after);
         m_jobs.setRatio(row, cells.ratio);
@@ -422,7 +428,7 @@ void JobsController::CompressThreadDone(TCompressThread& sender)
         m_view.jobFinished(row, outcome);
     }
 
-    if (RunningCount == 0 && (FinishedCount == rows || AbortRequested))
+    if (m_runningCount == 0 && (m_finishedCount == rows || m_abortRequested))
         finishRun();
     // Completions that arrived together are all handled before the next rows
     // start, so that each of those takes the first slot freed by any of them.
@@ -434,7 +440,7 @@ void JobsController::finishRun()
 {
     m_wineDeadline.reset();
     m_folderLocks.clear();
-    m_view.setCaption(std::string(kMainCaption) + (AbortRequested ? "  (aborted)" : "  (done)"));
+    m_view.setCaption(std::string(kMainCaption) + (m_abortRequested ? "  (aborted)" : "  (done)"));
     m_view.setApplicationTitle(kProgramName);
     m_view.showRunButtons(false);
     m_view.setListControlsEnabled(true);
@@ -442,29 +448,29 @@ void JobsController::finishRun()
     m_running = false;
 }
 
-void JobsController::btn_tClick(int slot)
+void JobsController::cancelSlot(int slot)
 {
-    if (slot < 1 || static_cast<std::size_t>(slot) > SlotThreads.size())
+    if (slot < 1 || static_cast<std::size_t>(slot) > m_slotThreads.size())
         return;
-    if (const auto& worker = SlotThreads[static_cast<std::size_t>(slot - 1)])
+    if (const auto& worker = m_slotThreads[static_cast<std::size_t>(slot - 1)])
         worker->cancel();
 }
 
-void JobsController::btn_AbortClick()
+void JobsController::abort()
 {
-    AbortRequested = true;
+    m_abortRequested = true;
     for (std::size_t slot = 0; slot < m_slotBusy.size(); ++slot) {
         if (m_slotBusy[slot])
-            btn_tClick(static_cast<int>(slot) + 1);
+            cancelSlot(static_cast<int>(slot) + 1);
     }
     launchWaitingRows();
     // While wine starts no job runs, so no completion would end the run. Wine
     // goes on starting: ended half-way it would leave its prefix broken.
-    if (m_running && RunningCount == 0)
+    if (m_running && m_runningCount == 0)
         finishRun();
 }
 
-void JobsController::se_MaxThreadsChange()
+void JobsController::jobLimitChanged()
 {
     launchWaitingRows();
 }

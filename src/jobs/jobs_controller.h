@@ -46,28 +46,33 @@ public:
     JobsController& operator=(const JobsController&) = delete;
 
     // ---- The job list ---------------------------------------------------
-    // AddJobFile for each path in turn; stops at the first file that cannot
-    // be opened and throws "Cannot open file <path>." after the rows before
-    // it went in.
-    void addJobFiles(const std::vector<std::string>& paths);
-    void AddJobFile(const std::string& path) { addJobFiles({path}); }
+    // Each path in turn becomes a row (see JobList::addJobFiles); stops at
+    // the first file that cannot be opened and throws "Cannot open file
+    // <path>." after the rows before it went in.
+    void addFiles(const std::vector<std::string>& paths);
     // Dropped files: ignored during a run.
-    void WMDropFiles(const std::vector<std::string>& paths);
-    void btn_RemoveFileClick();
-    void Removeallfiles1Click();
-    void lv_FilesKeyDown(int key);
-    void lv_FilesChange();
-    void lv_FilesInsert();
+    void dropFiles(const std::vector<std::string>& paths);
+    // Takes the rows (indices into jobList()) out of the list.
+    void removeRows(std::vector<std::size_t> rows);
+    // The view's selected rows, or every row.
+    void removeSelected();
+    void removeAll();
+    // A key pressed in the list: Delete removes the selected rows.
+    void keyDown(int key);
+    // The view's selection changed, or rows went in: the enable rules.
+    void selectionChanged();
+    void rowsInserted();
 
     // ---- Runs -------------------------------------------------------------
-    void btn_ComprezClick() { StartCompression(); }
-    void StartCompression();
-    void CompressThreadDone(TCompressThread& sender);
-    // The click of the job button of slot 1 to the number of slots.
-    void btn_tClick(int slot);
-    void btn_AbortClick();
+    // Starts a run of every row, unless one runs or the tool is missing
+    // (which the view's error box tells).
+    void start();
+    // Cancels the job of slot 1 to the number of slots.
+    void cancelSlot(int slot);
+    // Abort all: cancels every job and starts no more.
+    void abort();
     // The job limit changed: a higher limit starts more jobs at once.
-    void se_MaxThreadsChange();
+    void jobLimitChanged();
 
     // How long a run waits for wine to start before its jobs fail. A new
     // prefix takes about 15 s to set up.
@@ -102,16 +107,21 @@ public:
     bool isLaunching() const { return m_launching; }
     const JobList& jobList() const { return m_jobs; }
 
-    // Run state.
-    std::int32_t RunningCount = 0;
-    std::int32_t FinishedCount = 0;
-    bool AbortRequested = false;
-    // Slot table, slot 1 at index 0. The job buttons are the view's.
-    std::vector<std::string> SlotFiles;
-    std::vector<std::shared_ptr<TCompressThread>> SlotThreads;
+    // Run state: the jobs running now and finished in this run, and whether
+    // Abort all was clicked (kept until the next run starts).
+    std::int32_t runningCount() const { return m_runningCount; }
+    std::int32_t finishedCount() const { return m_finishedCount; }
+    bool abortRequested() const { return m_abortRequested; }
+    // The slot table, slot 1 at index 0: each slot's file and its worker,
+    // kept after the job ends until another takes the slot. The job buttons
+    // are the view's.
+    const std::vector<std::string>& slotFiles() const { return m_slotFiles; }
+    const std::vector<std::shared_ptr<TCompressThread>>& slotThreads() const { return m_slotThreads; }
 
 private:
-    void removeRows(std::vector<std::size_t> rows);
+    void CompressThreadDone(TCompressThread& sender);
+    // Takes the rows out without the enable rules.
+    void takeRows(std::vector<std::size_t> rows);
     std::optional<gamedir::GameTool> builtinTool() const;
     void launchWaitingRows();
     void startWine();
@@ -128,6 +138,13 @@ private:
     // The percentage of rows finished, in the caption and the title.
     void showProgress();
 
+    // The run state and the slot table (see runningCount), declared first:
+    // the workers are let go last.
+    std::int32_t m_runningCount = 0;
+    std::int32_t m_finishedCount = 0;
+    bool m_abortRequested = false;
+    std::vector<std::string> m_slotFiles;
+    std::vector<std::shared_ptr<TCompressThread>> m_slotThreads;
     JobsView& m_view;
     const std::shared_ptr<CompletionBridge> m_bridge;
     JobList m_jobs;

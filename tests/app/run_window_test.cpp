@@ -225,7 +225,7 @@ TEST_F(RunWindowTest, RaisingTheJobLimitWithTheKeyboardStartsMoreJobs)
     QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
     QTest::keyClick(se_MaxThreads(*w), Qt::Key_Up);
     ASSERT_TRUE(waitForStarts(3));
-    EXPECT_EQ(w->jobsController().RunningCount, 3);
+    EXPECT_EQ(w->jobsController().runningCount(), 3);
 
     QTest::mouseClick(btn_Abort(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForIdle(*w));
@@ -292,7 +292,7 @@ TEST_F(RunWindowTest, ClosingMidRunWritesTheSettingsAndLeavesTheToolRunning)
     se_MaxThreads(*w)->setValue(5);
     QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(1));
-    const auto worker = w->jobsController().SlotThreads[0];
+    const auto worker = w->jobsController().slotThreads()[0];
 
     EXPECT_TRUE(w->close()) << "the close box works during a run";
     const std::string settings = testsupport::readFile(settingsFile);
@@ -319,7 +319,7 @@ TEST_F(RunWindowTest, ClosingMidRunStartsNoMoreJobs)
     se_MaxThreads(*w)->setValue(3);
     QTest::mouseClick(btn_Comprez(*w), Qt::LeftButton);
     ASSERT_TRUE(waitForStarts(3));
-    const auto workers = w->jobsController().SlotThreads;
+    const auto workers = w->jobsController().slotThreads();
 
     EXPECT_TRUE(w->close());
     // The three tools end now, as they would by themselves later.
@@ -334,7 +334,7 @@ TEST_F(RunWindowTest, ClosingMidRunStartsNoMoreJobs)
     }
     QCoreApplication::processEvents();
 
-    EXPECT_TRUE(w->jobsController().SlotThreads == workers) << "a job started after the close";
+    EXPECT_TRUE(w->jobsController().slotThreads() == workers) << "a job started after the close";
     EXPECT_EQ(started(), 3u);
     EXPECT_FALSE(platform::isFile(last + ".uz"));
     w.reset(); // the run never ends: its completions went with the window

@@ -83,20 +83,19 @@ protected:
         ASSERT_TRUE(w.isRunning());
         // Other rows of the list run too; this one never ends.
         std::shared_ptr<jobs::TCompressThread> worker;
-        for (const auto& slot : w.jobsController().SlotThreads) {
-            if (slot && slot->FFileName == file)
+        for (const auto& slot : w.jobsController().slotThreads()) {
+            if (slot && slot->fileName() == file)
                 worker = slot;
         }
         ASSERT_TRUE(worker);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return worker->FProcessHandle.isRunning(); }, 10000))
-            << "the tool did not start";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return worker->toolRunning(); }, 10000)) << "the tool did not start";
     }
 
     // Cancels every job of the window's run and lets the run end, so that no
     // tool outlives the test.
     static void cancelEveryJob(Tfrm_UZ_main& w)
     {
-        for (const auto& worker : w.jobsController().SlotThreads) {
+        for (const auto& worker : w.jobsController().slotThreads()) {
             if (worker)
                 worker->cancel();
         }

@@ -36,7 +36,7 @@ TEST_F(RunTest, TheNativeToolRunsFromItsFolderWithCompressAndTheFullPath)
     script(gameDir + "System/ucc-bin", "{ pwd; printf '%s\\n' \"$@\"; } > '" + report + "'\ncp \"$2\" \"$2.uz\"\n");
     const std::string file = package("DM-Deck16.unr");
     add({file});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(readFile(report), gameDir + "System\ncompress\n" + file + "\n");
     EXPECT_EQ(row(0).after, row(0).before);
@@ -55,10 +55,10 @@ TEST_F(RunTest, TheNativeStandInCompressesAndACancelEndsIt)
     testsupport::installTool(testsupport::standinToolPath(), gameDir, place);
     const std::string hung = package("b.unr", "hang write");
     add({package("a.unr"), hung, package("c.unr")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitForStarts(3));
-    ASSERT_EQ(controller->SlotFiles[1], hung);
-    controller->btn_tClick(2);
+    ASSERT_EQ(controller->slotFiles()[1], hung);
+    controller->cancelSlot(2);
     ASSERT_TRUE(runToIdle());
     EXPECT_NE(row(0).ratio, "");
     EXPECT_EQ(row(1).after, "[ERROR]");
@@ -75,7 +75,7 @@ TEST_F(RunTest, AWindowsToolWithoutWineIsToldAndChangesNothing)
     const testsupport::EnvironmentOverride path("PATH", temp.dir("no-wine"));
     add({package("a.unr")});
     const auto captions = view.captions;
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_EQ(view.errorBoxes.size(), 1u);
     EXPECT_EQ(view.errorBoxes[0].rfind("Error: Wine is needed to run the game's ucc.exe on Linux", 0), 0u)
         << view.errorBoxes[0];
@@ -150,19 +150,19 @@ protected:
 TEST_F(FakeWineRunTest, WineStartsBeforeTheFirstJobAndAbortAllDoesNotWaitForIt)
 {
     add({package("a.unr"), package("b.unr")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitUntil([&] { return readFile(wineLog) == "start\n"; }));
     EXPECT_TRUE(controller->isRunning());
     EXPECT_EQ(view.shownSlots(), 0) << "no job before wine has started";
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (starting wine)") << "the window says what it waits for";
 
-    controller->btn_AbortClick();
+    controller->abort();
     EXPECT_FALSE(controller->isRunning());
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
     EXPECT_EQ(row(0).after, "");
     EXPECT_EQ(row(1).after, "");
 
-    controller->btn_ComprezClick();
+    controller->start();
     EXPECT_TRUE(controller->isRunning());
     EXPECT_EQ(view.shownSlots(), 0);
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (starting wine)");
@@ -189,7 +189,7 @@ TEST_F(FakeWineRunTest, AnOutputThatWineWouldFindInOtherCaseStartsNothingAndTouc
     temp.file("Maps/nul.unr.uz", "earlier");
     const std::string plain = package("b.unr");
     add({listed, device, plain});
-    controller->btn_ComprezClick();
+    controller->start();
     releaseWine();
     ASSERT_TRUE(runToIdle());
 
@@ -212,7 +212,7 @@ TEST_F(FakeWineRunTest, AStartThatNeverEndsFailsTheRunAndTheNextRunTriesAgain)
     const std::string a = package("a.unr");
     temp.file("Maps/a.unr.uz", "earlier");
     add({a, package("b.unr")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(row(0).after, "[ERROR]");
     EXPECT_EQ(row(1).after, "[ERROR]");
@@ -225,7 +225,7 @@ TEST_F(FakeWineRunTest, AStartThatNeverEndsFailsTheRunAndTheNextRunTriesAgain)
     EXPECT_TRUE(logLines("start").empty());
 
     controller->setWineStartLimit(jobs::JobsController::kWineStartLimit);
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitUntil([&] { return wineStarts() == 2; })) << "the first start still hangs";
     releaseWine();
     ASSERT_TRUE(runToIdle());
@@ -239,12 +239,12 @@ TEST_F(FakeWineRunTest, AStartThatNeverEndsFailsTheRunAndTheNextRunTriesAgain)
 TEST_F(FakeWineRunTest, ARunWithANativeToolNeverWaitsForAWineStart)
 {
     add({package("a.unr")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitUntil([&] { return wineStarts() == 1; }));
-    controller->btn_AbortClick();
+    controller->abort();
 
     testsupport::installStandinTool(gameDir); // a native ucc.exe
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_NE(row(0).ratio, "");
     EXPECT_EQ(readFile(wineLog), "start\n") << "wine is still starting";
@@ -292,10 +292,10 @@ TEST_F(ColdWineRunTest, CancellingTheFirstJobLeavesWineToTheOthers)
         files.push_back(file);
     add(files);
     view.limit = 3;
-    controller->btn_ComprezClick();
+    controller->start();
     // The first job is the one that would start wine in a new prefix.
     ASSERT_TRUE(pumpUntil([&] { return view.slotShown[0]; }, std::chrono::seconds(180)));
-    controller->btn_tClick(1);
+    controller->cancelSlot(1);
     ASSERT_TRUE(runToIdle(std::chrono::seconds(120)));
     EXPECT_EQ(row(0).after, "[ERROR]");
     for (std::size_t i = 1; i < files.size(); ++i)

@@ -106,8 +106,8 @@ protected:
         // Nothing may run on after a test: end every tool still there, also
         // one whose process was not yet created at the first try.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (controller->RunningCount > 0 && std::chrono::steady_clock::now() < deadline) {
-            for (const auto& worker : controller->SlotThreads) {
+        while (controller->runningCount() > 0 && std::chrono::steady_clock::now() < deadline) {
+            for (const auto& worker : controller->slotThreads()) {
                 if (worker)
                     worker->cancel();
             }
@@ -132,7 +132,7 @@ protected:
         return files;
     }
 
-    void add(const std::vector<std::string>& paths) { controller->addJobFiles(paths); }
+    void add(const std::vector<std::string>& paths) { controller->addFiles(paths); }
 
     // How long an event may take before the test gives up: a tool started
     // under wine on a loaded machine may take seconds to show.

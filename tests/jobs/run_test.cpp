@@ -78,7 +78,7 @@ TEST_F(RunTest, WithTheLimitAtOneTheRowsRunOneAfterAnother)
 {
     view.limit = 1;
     add({package("a.unr", "sleep=20"), package("b.unr", "sleep=20"), package("c.unr", "sleep=20")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
 
     EXPECT_EQ(mostAtOnce(), 1);
@@ -98,17 +98,17 @@ TEST_F(RunTest, NeverRunsMoreThanTheLimitAndStartsInRowOrder)
     const std::vector<std::string> files = packages('a', 'h', "hold");
     add(files);
     view.limit = 3;
-    controller->btn_ComprezClick();
-    EXPECT_EQ(controller->RunningCount, 3);
+    controller->start();
+    EXPECT_EQ(controller->runningCount(), 3);
     EXPECT_EQ(view.shownSlots(), 3);
     EXPECT_TRUE(view.slotShown[0] && view.slotShown[1] && view.slotShown[2]);
-    EXPECT_EQ(controller->SlotFiles[2], row(2).caption);
+    EXPECT_EQ(controller->slotFiles()[2], row(2).caption);
 #ifndef _WIN32
     // Windows appends to the log without a lock between processes, so only
     // here do its lines show every start and overlap.
     ASSERT_TRUE(waitForStarts(3));
 #endif
-    EXPECT_EQ(controller->RunningCount, 3);
+    EXPECT_EQ(controller->runningCount(), 3);
     for (const std::string& file : files)
         temp.file("Maps/" + platform::fileNameOf(file) + ".release");
     ASSERT_TRUE(runToIdle());
@@ -131,26 +131,26 @@ TEST_F(RunTest, RaisingTheLimitStartsMoreAndLoweringItStopsNone)
     const std::vector<std::string> files = packages('a', 'f', "hang");
     add(files);
     view.limit = 2;
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitForStarts(2));
-    EXPECT_EQ(controller->RunningCount, 2);
+    EXPECT_EQ(controller->runningCount(), 2);
 
     view.limit = 4;
-    controller->se_MaxThreadsChange();
-    EXPECT_EQ(controller->RunningCount, 4);
+    controller->jobLimitChanged();
+    EXPECT_EQ(controller->runningCount(), 4);
     ASSERT_TRUE(waitForStarts(4));
 
     view.limit = 1;
-    controller->se_MaxThreadsChange();
-    controller->btn_tClick(1);
-    ASSERT_TRUE(pumpUntil([&] { return controller->RunningCount == 3; }));
-    EXPECT_EQ(controller->RunningCount, 3) << "no job starts until fewer than the limit run";
+    controller->jobLimitChanged();
+    controller->cancelSlot(1);
+    ASSERT_TRUE(pumpUntil([&] { return controller->runningCount() == 3; }));
+    EXPECT_EQ(controller->runningCount(), 3) << "no job starts until fewer than the limit run";
     EXPECT_EQ(row(0).after, "[ERROR]");
 
     view.limit = 4;
-    controller->se_MaxThreadsChange();
-    EXPECT_EQ(controller->RunningCount, 4);
-    EXPECT_EQ(controller->SlotFiles[0], row(4).caption) << "the freed slot 1 takes the next row";
+    controller->jobLimitChanged();
+    EXPECT_EQ(controller->runningCount(), 4);
+    EXPECT_EQ(controller->slotFiles()[0], row(4).caption) << "the freed slot 1 takes the next row";
 }
 
 TEST_F(RunTest, EachOutcomeFillsItsRow)
@@ -180,7 +180,7 @@ TEST_F(RunTest, EachOutcomeFillsItsRow)
     }
     add(files);
     view.limit = 9;
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
 
     for (const Case& c : cases) {
@@ -222,14 +222,14 @@ TEST_F(RunTest, MossvanesOwnToolLeavesAnEarlierUzWhole)
     });
     add({fails, hangs, refused});
     view.limit = 9;
-    controller->btn_ComprezClick();
+    controller->start();
     // The others end by themselves; the hanging one is cancelled.
     ASSERT_TRUE(pumpUntil([&] {
         const auto started = logLines("start");
         return view.outcomes.size() == 2 && std::count(started.begin(), started.end(), hangs) == 1;
     })) << view.outcomes.size()
         << " ended; the log: " << readFile(logFile);
-    controller->btn_AbortClick();
+    controller->abort();
     ASSERT_TRUE(runToIdle());
 
     for (const std::string& file : {fails, hangs}) {
@@ -268,7 +268,7 @@ TEST_F(RunTest, AFolderThatAnotherRunHoldsFailsItsRowsAndTouchesNothing)
     ASSERT_EQ(locked, 1);
 
     add({held, free});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     ::close(hold[1]);
     int status = 0;
@@ -284,7 +284,7 @@ TEST_F(RunTest, AFolderThatAnotherRunHoldsFailsItsRowsAndTouchesNothing)
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (done)");
 
     // Once it has gone, the folder is free again.
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_NE(row(heldRow).after, "[ERROR]");
     for (int end : {ready[0], ready[1]})
@@ -303,7 +303,7 @@ TEST_F(RunTest, WithChildSignalsIgnoredAFailureStaysAFailure)
     const std::string file = package("fails.utx", "exit=3 write");
     temp.file("Maps/fails.utx.uz", "old output");
     add({file});
-    controller->btn_ComprezClick();
+    controller->start();
     const bool idle = runToIdle();
     ::sigaction(SIGCHLD, &old, nullptr);
     ASSERT_TRUE(idle);
@@ -316,7 +316,7 @@ TEST_F(RunTest, WithChildSignalsIgnoredAFailureStaysAFailure)
 TEST_F(RunTest, AnEmptyFileHasASizeButNoRatio)
 {
     add({temp.file("Maps/empty.u", "")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(row(0).before, "0");
     EXPECT_FALSE(row(0).after.empty());
@@ -332,7 +332,7 @@ TEST_F(RunTest, AToolThatCannotStartFailsEveryRowAndTheRunEnds)
     add({package("a.unr"), package("b.unr")});
     // Earlier outputs stay: a tool that never ran wrote none of them.
     temp.file("Maps/a.unr.uz", "earlier");
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(row(0).after, "[ERROR]");
     EXPECT_EQ(row(1).after, "[ERROR]");
@@ -344,10 +344,10 @@ TEST_F(RunTest, OneCancelledJobFailsAloneAndTheRunEndsDone)
 {
     const std::string hung = package("b.unr", "hang write");
     add({package("a.unr", "sleep=50"), hung, package("c.unr", "sleep=50")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(pumpUntil([&] { return logLines("start").size() == 3; }));
-    ASSERT_EQ(controller->SlotFiles[1], hung);
-    controller->btn_tClick(2);
+    ASSERT_EQ(controller->slotFiles()[1], hung);
+    controller->cancelSlot(2);
     ASSERT_TRUE(runToIdle());
 
     EXPECT_EQ(row(1).after, "[ERROR]");
@@ -362,9 +362,9 @@ TEST_F(RunTest, AbortAllWhileRowsWaitStartsNoMore)
     const std::vector<std::string> files = packages('a', 'e', "hang");
     add(files);
     view.limit = 2;
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitForStarts(2));
-    controller->btn_AbortClick();
+    controller->abort();
     EXPECT_FALSE(controller->isLaunching());
     ASSERT_TRUE(runToIdle());
 
@@ -378,16 +378,16 @@ TEST_F(RunTest, AbortAllWhileRowsWaitStartsNoMore)
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
     EXPECT_EQ(progressCaptions(view.captions).back(), progress(40)) << "the last progress stays below 100";
     EXPECT_EQ(view.titles.back(), "Mossvane");
-    EXPECT_TRUE(controller->AbortRequested) << "kept until the next run";
+    EXPECT_TRUE(controller->abortRequested()) << "kept until the next run";
 }
 
 TEST_F(RunTest, AbortAllAfterTheLastStartCancelsEveryJob)
 {
     add({package("a.unr", "hang"), package("b.unr", "hang")});
-    controller->btn_ComprezClick();
+    controller->start();
     EXPECT_FALSE(controller->isLaunching());
     ASSERT_TRUE(waitForStarts(2));
-    controller->btn_AbortClick();
+    controller->abort();
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(row(0).after, "[ERROR]");
     EXPECT_EQ(row(1).after, "[ERROR]");
@@ -403,19 +403,19 @@ TEST_F(RunTest, AbortAllAtOnceEndsEveryJobAndTheNextRunEndsDone)
         temp.file("Maps/" + platform::fileNameOf(file) + ".uz", "earlier");
     add(files);
     view.limit = 9;
-    controller->btn_ComprezClick();
-    controller->btn_AbortClick();
+    controller->start();
+    controller->abort();
     ASSERT_TRUE(runToIdle());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_EQ(row(i).after, "[ERROR]") << i;
         // A job cancelled before its tool existed leaves the earlier output.
-        EXPECT_EQ(platform::isFile(files[i] + ".uz"), !controller->SlotThreads[i]->toolStarted()) << i;
+        EXPECT_EQ(platform::isFile(files[i] + ".uz"), !controller->slotThreads()[i]->toolStarted()) << i;
     }
     EXPECT_EQ(lastCaption(), std::string(kCaption) + "  (aborted)");
 
     for (const std::string& file : files)
         temp.file("Maps/" + file.substr(file.rfind('/') + 1), testsupport::standinContent(""));
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     for (std::size_t i = 0; i < files.size(); ++i) {
         EXPECT_NE(row(i).after, "[ERROR]")
@@ -431,14 +431,14 @@ TEST_F(RunTest, RowsWaitingForCompletionsThatCameTogetherTakeTheFirstFreeSlot)
 {
     const std::vector<std::string> files = packages('a', 'd', "hang");
     add(files);
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitUntil([&] { return logLines("start").size() == 3; }));
-    controller->btn_tClick(3);
+    controller->cancelSlot(3);
     ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1; }));
-    controller->btn_tClick(1);
+    controller->cancelSlot(1);
     ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 2; }));
-    ASSERT_TRUE(pumpUntil([&] { return controller->RunningCount == 2; }));
-    EXPECT_EQ(controller->SlotFiles[0], files[3]);
+    ASSERT_TRUE(pumpUntil([&] { return controller->runningCount() == 2; }));
+    EXPECT_EQ(controller->slotFiles()[0], files[3]);
     EXPECT_TRUE(view.slotShown[0]);
     EXPECT_FALSE(view.slotShown[2]);
 }
@@ -447,7 +447,7 @@ TEST_F(RunTest, RunningTheListAgainEmptiesTheCellsAndFillsThemAnew)
 {
     const std::string file = package("a.unr");
     add({file});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     const std::string firstAfter = row(0).after;
     const std::string before = row(0).before;
@@ -456,10 +456,10 @@ TEST_F(RunTest, RunningTheListAgainEmptiesTheCellsAndFillsThemAnew)
     // The file grows; its before value is the one read when it was added.
     temp.file("Maps/a.unr", testsupport::standinContent("exit=2") + std::string(5000, 'x'));
     view.limit = 1;
-    controller->btn_ComprezClick();
+    controller->start();
     EXPECT_EQ(row(0).after, "") << "emptied at the start";
     EXPECT_EQ(row(0).ratio, "");
-    EXPECT_FALSE(controller->AbortRequested);
+    EXPECT_FALSE(controller->abortRequested());
     ASSERT_TRUE(runToIdle());
     EXPECT_EQ(row(0).after, "[ERROR]");
     EXPECT_EQ(row(0).before, before);
@@ -470,7 +470,7 @@ TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
     controller->setGameDirectory(temp.dir("NotTheGame"));
     add({package("a.unr")});
     const auto captions = view.captions;
-    controller->btn_ComprezClick();
+    controller->start();
     EXPECT_EQ(view.errorBoxes,
               (std::vector<std::string>{
                   "Error: Cannot find the `ucc.exe` file. Please select the UT Base directory."}));
@@ -480,7 +480,7 @@ TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
     EXPECT_EQ(view.captions, captions);
 
     controller->setGameDirectory({});
-    controller->btn_ComprezClick();
+    controller->start();
     EXPECT_EQ(view.errorBoxes.size(), 2u);
 
 #ifndef _WIN32
@@ -489,7 +489,7 @@ TEST_F(RunTest, AMissingToolIsToldAndChangesNothing)
     const std::string unpacked = temp.dir("Unpacked");
     testsupport::installTool(testsupport::standinToolPath(), unpacked, "System/ucc-bin", false);
     controller->setGameDirectory(unpacked);
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_EQ(view.errorBoxes.size(), 3u);
     EXPECT_EQ(view.errorBoxes.back(),
               "Error: `System/ucc-bin` is there but cannot be run: make it executable (`chmod +x`).");
@@ -501,27 +501,27 @@ TEST_F(RunTest, TheRunningStateLocksTheListAndTheIdleStateFreesIt)
 {
     add({package("a.unr", "hang")});
     view.comprezEnabled = true;
-    controller->btn_ComprezClick();
+    controller->start();
     EXPECT_TRUE(view.abortShown);
     EXPECT_TRUE(view.busy);
     EXPECT_FALSE(view.listControlsEnabled);
     EXPECT_EQ(view.captions.back(), kCaption);
 
     // Drops and a second Comprez change nothing while jobs run.
-    controller->WMDropFiles({package("b.unr")});
+    controller->dropFiles({package("b.unr")});
     EXPECT_EQ(controller->jobList().count(), 1u);
-    controller->btn_ComprezClick();
-    EXPECT_EQ(controller->RunningCount, 1);
+    controller->start();
+    EXPECT_EQ(controller->runningCount(), 1);
 
     ASSERT_TRUE(waitForStarts(1));
-    controller->btn_AbortClick();
+    controller->abort();
     ASSERT_TRUE(runToIdle());
     EXPECT_FALSE(view.abortShown);
     EXPECT_FALSE(view.busy);
     EXPECT_TRUE(view.listControlsEnabled);
     EXPECT_TRUE(view.addFileEnabled && view.removeFileEnabled) << "whatever the selections";
 
-    controller->WMDropFiles({temp.path() + "Maps/b.unr"});
+    controller->dropFiles({temp.path() + "Maps/b.unr"});
     EXPECT_EQ(controller->jobList().count(), 2u) << "after the run drops go in again";
 }
 
@@ -534,7 +534,7 @@ TEST_F(RunTest, PathsWithBlanksAndQuotesAreCompressed)
     const std::string file = package("CTF \"Face\" it's $HOME;.unr");
 #endif
     add({file});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
     EXPECT_NE(row(0).after, "[ERROR]");
     EXPECT_TRUE(platform::isFile(file + ".uz"));
@@ -543,13 +543,13 @@ TEST_F(RunTest, PathsWithBlanksAndQuotesAreCompressed)
 TEST_F(RunTest, ACancelAfterTheToolEndedHasNoEffect)
 {
     add({package("a.unr")});
-    controller->btn_ComprezClick();
+    controller->start();
     // The tool has ended and its completion waits for this thread.
     ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1; }));
-    EXPECT_FALSE(controller->SlotThreads[0]->cancel());
-    controller->btn_tClick(1);
+    EXPECT_FALSE(controller->slotThreads()[0]->cancel());
+    controller->cancelSlot(1);
     ASSERT_TRUE(runToIdle());
-    EXPECT_EQ(controller->SlotThreads[0]->FExitCode, 0);
+    EXPECT_EQ(controller->slotThreads()[0]->exitCode(), 0);
     EXPECT_NE(row(0).after, "[ERROR]");
 }
 
@@ -568,7 +568,7 @@ TEST_F(RunTest, AnOutputCheckRunsOnTheWorkerAndWhatItFindsFailsTheJob)
             outcome.reason = "not what it should be";
     });
     add({good, bad, failing});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(runToIdle());
 
     EXPECT_EQ(row(0).after, std::to_string(*platform::fileSizeShared(good + ".uz")));
@@ -588,19 +588,19 @@ TEST_F(RunTest, AnOutputCheckRunsOnTheWorkerAndWhatItFindsFailsTheJob)
 
 TEST_F(RunTest, ASlotThatNeverRanCancelsNothing)
 {
-    controller->btn_tClick(5);
-    controller->btn_tClick(0);
-    controller->btn_tClick(10);
+    controller->cancelSlot(5);
+    controller->cancelSlot(0);
+    controller->cancelSlot(10);
     EXPECT_FALSE(controller->isRunning());
 }
 
 TEST_F(RunTest, ClosingMidRunDropsLateCompletionsAndLeavesTheToolsRunning)
 {
     add({package("a.unr"), package("b.unr", "hang")});
-    controller->btn_ComprezClick();
+    controller->start();
     ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1 && logLines("start").size() == 2; }));
-    const auto hung = controller->SlotThreads[1];
-    const auto finished = controller->SlotThreads[0];
+    const auto hung = controller->slotThreads()[1];
+    const auto finished = controller->slotThreads()[0];
 
     controller.reset(); // the window closes; nothing waits for the workers
     EXPECT_TRUE(bridge->closed());
@@ -610,7 +610,7 @@ TEST_F(RunTest, ClosingMidRunDropsLateCompletionsAndLeavesTheToolsRunning)
     // Clean up: the tool would otherwise outlive the test.
     EXPECT_TRUE(hung->cancel());
     controller = std::make_unique<jobs::JobsController>(view, std::make_shared<jobs::CompletionBridge>());
-    EXPECT_EQ(finished->FExitCode, 0);
+    EXPECT_EQ(finished->exitCode(), 0);
 }
 
 // ---- The job list's handlers ---------------------------------------------
@@ -621,22 +621,22 @@ TEST_F(RunTest, RemovingFollowsTheEnableRules)
     EXPECT_TRUE(view.comprezEnabled);
     EXPECT_FALSE(view.removeFileEnabled);
 
-    controller->btn_RemoveFileClick(); // nothing selected
+    controller->removeSelected(); // nothing selected
     EXPECT_EQ(controller->jobList().count(), 3u);
     EXPECT_TRUE(view.comprezEnabled);
 
     view.selection = {0, 2};
-    controller->lv_FilesChange();
+    controller->selectionChanged();
     EXPECT_TRUE(view.removeFileEnabled);
-    controller->lv_FilesKeyDown(jobs::kKeyDelete);
+    controller->keyDown(jobs::kKeyDelete);
     ASSERT_EQ(controller->jobList().count(), 1u);
     EXPECT_EQ(row(0).caption, temp.path() + "Maps/b.unr");
 
     view.selection.clear();
-    controller->Removeallfiles1Click();
+    controller->removeAll();
     EXPECT_TRUE(controller->jobList().empty());
     EXPECT_FALSE(view.comprezEnabled);
-    controller->Removeallfiles1Click(); // on an empty list: nothing
+    controller->removeAll(); // on an empty list: nothing
 }
 
 TEST_F(RunTest, AFileThatCannotBeOpenedStopsTheAddAfterKeepingEarlierRows)
