@@ -270,11 +270,7 @@ void gatherFiles(const Options& options, const std::shared_ptr<jobs::CompletionB
         }
         bridge->post([&gathered, found] { gathered = found; });
     };
-    try {
-        std::thread(work).detach();
-    } catch (const std::system_error&) {
-        work();
-    }
+    jobs::runDetached(std::move(work));
 }
 
 // A name in the redirect as its file system tells names apart.
@@ -358,14 +354,10 @@ std::optional<std::string> lockRunFolders(const jobs::JobsController& controller
         platform::FolderLockResult result = platform::lockFolder(folder, false);
         if (!result.lock && result.heldElsewhere && options.wait) {
             auto waited = std::make_shared<std::optional<platform::FolderLockResult>>();
-            try {
-                std::thread([folder, waited, bridge] {
-                    auto taken = platform::lockFolder(folder, true);
-                    bridge->post([waited, taken] { *waited = taken; });
-                }).detach();
-            } catch (const std::system_error&) {
-                *waited = platform::lockFolder(folder, true);
-            }
+            jobs::runDetached([folder, waited, bridge] {
+                auto taken = platform::lockFolder(folder, true);
+                bridge->post([waited, taken] { *waited = taken; });
+            });
             while (!*waited && !stop->requested())
                 bridge->runPendingFor(std::chrono::hours(1));
             if (!*waited)

@@ -100,6 +100,15 @@ void runInBackground(platform::CommandLine command, std::function<void()> done,
     }
 }
 
+void runDetached(std::function<void()> work)
+{
+    try {
+        std::thread(work).detach();
+    } catch (const std::system_error&) {
+        work();
+    }
+}
+
 struct Deadline::Shared {
     std::mutex lock;
     std::condition_variable changed;

@@ -35,6 +35,11 @@ std::string outputFileName(const gamedir::GameTool& tool, const std::string& fil
 void runInBackground(platform::CommandLine command, std::function<void()> done,
                      std::shared_ptr<CompletionBridge> bridge);
 
+// Runs work on a thread of its own, which nothing ends, or on this thread
+// when no thread can be made: work hands what it finds to the window thread
+// through a bridge itself.
+void runDetached(std::function<void()> work);
+
 // A time limit that runs expired on the window thread, through the bridge,
 // once limit has passed, unless it was disarmed first. Its thread ends at
 // whichever comes first; dropping the last handle disarms it.
