@@ -367,7 +367,8 @@ QMenu* popupMenu(QAbstractItemView* owner, const char* name)
 
 // A menu item; its shortcut, shown beside the caption, works while the list
 // that owns the menu has the keyboard focus.
-QAction* menuItem(QMenu* menu, QWidget* owner, const char* name, const QString& caption, QKeySequence shortcut = {})
+QAction* menuItem(QMenu* menu, QWidget* owner, const char* name, const QString& caption,
+                  const QKeySequence& shortcut = {})
 {
     QAction* item = menu->addAction(caption);
     item->setObjectName(QString::fromLatin1(name));

@@ -87,12 +87,7 @@ std::string escapeControls(std::string_view text)
     return out;
 }
 
-ConsoleView::ConsoleView(Setup setup, std::ostream& out, std::ostream& err)
-    : m_setup(std::move(setup))
-    , m_out(out)
-    , m_err(err)
-{
-}
+ConsoleView::ConsoleView(Setup setup, std::ostream& out, std::ostream& err) : m_setup(setup), m_out(out), m_err(err) {}
 
 void ConsoleView::attach(const jobs::JobsController& controller)
 {

@@ -197,7 +197,7 @@ void failSharedRedirectNames(jobs::JobsController& controller, ConsoleView& view
                            + " does; left out");
         shared.push_back(row);
     }
-    controller.removeRows(std::move(shared));
+    controller.removeRows(shared);
 }
 
 void skipUpToDate(jobs::JobsController& controller, ConsoleView& view, const Options& options)
@@ -209,7 +209,7 @@ void skipUpToDate(jobs::JobsController& controller, ConsoleView& view, const Opt
             upToDate.push_back(row);
     }
     view.tally().skipped += static_cast<int>(upToDate.size());
-    controller.removeRows(std::move(upToDate));
+    controller.removeRows(upToDate);
 }
 
 void printSummary(const RunTally& tally, ConsoleView& view)

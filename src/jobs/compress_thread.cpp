@@ -49,7 +49,7 @@ std::optional<std::string> wineWouldWriteElsewhere(const std::string& output)
 {
     const std::string name = platform::fileNameOf(output);
     const std::string dir = output.substr(0, output.size() - name.size());
-    const auto found = platform::findChildIgnoringCase(dir, name);
+    auto found = platform::findChildIgnoringCase(dir, name);
     if (found && *found != output)
         return found;
     return std::nullopt;
@@ -87,7 +87,7 @@ std::string builtinReason(const std::string& errors, const std::string& fileName
 } // namespace
 
 void runInBackground(platform::CommandLine command, std::function<void()> done,
-                     std::shared_ptr<CompletionBridge> bridge)
+                     const std::shared_ptr<CompletionBridge>& bridge)
 {
     try {
         std::thread([command = std::move(command), done, bridge] {
@@ -123,7 +123,7 @@ Deadline::~Deadline()
 }
 
 std::shared_ptr<Deadline> Deadline::start(std::chrono::milliseconds limit, std::function<void()> expired,
-                                          std::shared_ptr<CompletionBridge> bridge)
+                                          const std::shared_ptr<CompletionBridge>& bridge)
 {
     auto shared = std::make_shared<Shared>();
     std::shared_ptr<Deadline> deadline(new Deadline(shared));

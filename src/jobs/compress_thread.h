@@ -33,7 +33,7 @@ std::string outputFileName(const gamedir::GameTool& tool, const std::string& fil
 // Runs the command on a thread of its own, which nothing ends, and hands done
 // to the window thread through the bridge once it has ended.
 void runInBackground(platform::CommandLine command, std::function<void()> done,
-                     std::shared_ptr<CompletionBridge> bridge);
+                     const std::shared_ptr<CompletionBridge>& bridge);
 
 // Runs work on a thread of its own, which nothing ends, or on this thread
 // when no thread can be made: work hands what it finds to the window thread
@@ -46,7 +46,7 @@ void runDetached(std::function<void()> work);
 class Deadline final {
 public:
     static std::shared_ptr<Deadline> start(std::chrono::milliseconds limit, std::function<void()> expired,
-                                           std::shared_ptr<CompletionBridge> bridge);
+                                           const std::shared_ptr<CompletionBridge>& bridge);
     ~Deadline();
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;

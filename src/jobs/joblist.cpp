@@ -91,7 +91,7 @@ std::size_t JobList::addJobFiles(const std::vector<std::string>& paths)
     return result.added;
 }
 
-void JobList::removeRows(std::vector<std::size_t> positions)
+void JobList::removeRows(const std::vector<std::size_t>& positions)
 {
     std::vector<bool> doomed(m_rows.size(), false);
     for (std::size_t position : positions) {

@@ -54,7 +54,7 @@ public:
     // Removes the rows at the given positions (any order, duplicates allowed).
     // The other rows keep their order and cells. Throws std::out_of_range,
     // changing nothing, for a position past the end.
-    void removeRows(std::vector<std::size_t> positions);
+    void removeRows(const std::vector<std::size_t>& positions);
 
     std::size_t count() const { return m_rows.size(); }
     bool empty() const { return m_rows.empty(); }

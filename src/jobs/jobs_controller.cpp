@@ -120,11 +120,11 @@ void JobsController::dropFiles(const std::vector<std::string>& paths)
     addFiles(paths);
 }
 
-void JobsController::takeRows(std::vector<std::size_t> rows)
+void JobsController::takeRows(const std::vector<std::size_t>& rows)
 {
     m_view.rowsAboutToChange();
     try {
-        m_jobs.removeRows(std::move(rows));
+        m_jobs.removeRows(rows);
     } catch (...) {
         m_view.rowsChanged();
         throw;
@@ -132,12 +132,12 @@ void JobsController::takeRows(std::vector<std::size_t> rows)
     m_view.rowsChanged();
 }
 
-void JobsController::removeRows(std::vector<std::size_t> rows)
+void JobsController::removeRows(const std::vector<std::size_t>& rows)
 {
     if (m_jobs.empty())
         return;
     if (!rows.empty())
-        takeRows(std::move(rows));
+        takeRows(rows);
     if (!m_running)
         m_view.setComprezEnabled(!m_jobs.empty());
     selectionChanged();

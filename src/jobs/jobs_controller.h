@@ -53,7 +53,7 @@ public:
     // Dropped files: ignored during a run.
     void dropFiles(const std::vector<std::string>& paths);
     // Takes the rows (indices into jobList()) out of the list.
-    void removeRows(std::vector<std::size_t> rows);
+    void removeRows(const std::vector<std::size_t>& rows);
     // The view's selected rows, or every row.
     void removeSelected();
     void removeAll();
@@ -121,7 +121,7 @@ public:
 private:
     void CompressThreadDone(TCompressThread& sender);
     // Takes the rows out without the enable rules.
-    void takeRows(std::vector<std::size_t> rows);
+    void takeRows(const std::vector<std::size_t>& rows);
     std::optional<gamedir::GameTool> builtinTool() const;
     void launchWaitingRows();
     void startWine();

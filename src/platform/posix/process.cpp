@@ -293,6 +293,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
     if (args.empty())
         return notStarted();
     std::vector<char*> argv;
+    argv.reserve(args.size() + 1);
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);

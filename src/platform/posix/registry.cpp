@@ -227,7 +227,7 @@ RegistryValue textValue(std::u16string text)
 // The data after "name=". The remaining lines of a hex value are consumed.
 RegistryValue parseData(std::string_view data, LineReader& lines)
 {
-    const RegistryValue other{RegistryValue::Kind::Other, {}};
+    RegistryValue other{RegistryValue::Kind::Other, {}};
     std::size_t pos = 0;
     if (data.starts_with('"')) {
         pos = 1;
