@@ -329,14 +329,6 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
     return writeInPlace(file.get(), content) || fail();
 }
 
-bool replaceFileAtomically(const std::string& path, std::string_view content)
-{
-    return editFileLocked(path, [content](std::string& text) {
-        text.assign(content);
-        return true;
-    });
-}
-
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)
 {
     std::size_t cut = to.size();

@@ -18,7 +18,9 @@
 //   "Blob"=hex:01,02,03
 //
 // Long hex data goes on over the next lines, each but the last ending in "\".
-// These functions read that format. They never write the file.
+// These functions read that format (on both builds); the prefix's own
+// folders are the Linux half's (posix/registry.cpp). They never write the
+// file.
 namespace platform::wine {
 
 // The most of system.reg that is read; a larger file counts as no registry.
@@ -28,7 +30,7 @@ namespace platform::wine {
 // 256 MiB is far past any real prefix and still a bounded cost at start-up.
 inline constexpr std::size_t kMaxRegistryFileSize = std::size_t{256} << 20;
 
-// The prefix that wine itself would use: $WINEPREFIX, else $HOME/.wine.
+// Linux only. The prefix that wine itself would use: $WINEPREFIX, else $HOME/.wine.
 // Empty when neither variable is set.
 std::string prefixDirectory();
 
@@ -42,7 +44,11 @@ std::optional<RegistryValue> findValue(std::string_view fileText, std::string_vi
 std::optional<RegistryValue> findValue32(std::string_view fileText, std::string_view keyPath,
                                          std::string_view valueName);
 
-// The Windows path as a path below the prefix's dosdevices links (c: usually
+// Two names alike as the registry compares them: ASCII and Latin-1 letters
+// folded.
+bool sameName(std::string_view a, std::string_view b);
+
+// Linux only. The Windows path as a path below the prefix's dosdevices links (c: usually
 // leads to drive_c, z: to /). Doubled separators collapse into one; "." and
 // ".." are resolved first, as Windows does, so ".." at the drive's root stays
 // there and the path never leaves its drive; each part
