@@ -3,6 +3,7 @@
 #include "jobs/completion_bridge.h"
 #include "platform/error.h"
 #include "platform/filesystem.h"
+#include "platform/wine.h"
 
 #include <algorithm>
 

@@ -7,6 +7,7 @@
 #include "platform/filesystem.h"
 #include "platform/folderlock.h"
 #include "platform/process.h"
+#include "platform/wine.h"
 #include "version.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
 #include "platform/filesystem.h"
 #include "platform/process.h"
+#include "platform/wine.h"
 #include "support/environment.h"
 #include "support/inheritable_handle.h"
 #include "support/standin.h"

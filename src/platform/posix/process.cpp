@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/wine.h"
 
 #include "platform/text.h"
 
