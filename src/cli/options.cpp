@@ -1,5 +1,7 @@
 #include "cli/options.h"
 
+#include "cli/option_reader.h"
+
 #include "config/settings.h"
 
 #include <charconv>
@@ -24,75 +26,58 @@ int parseJobLimit(const std::string& text)
 Options parseOptions(const std::vector<std::string>& arguments)
 {
     Options options;
-    bool onlyPaths = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        if (onlyPaths || arg.empty() || arg[0] != '-' || arg == "-") {
+    OptionReader reader(arguments);
+    // A value that may not be empty.
+    const auto given = [](std::string text, const char* missing) {
+        if (text.empty())
+            throw UsageError(missing);
+        return text;
+    };
+    while (reader.next()) {
+        const std::string& arg = reader.argument();
+        if (reader.isOperand() || arg == "-") {
             options.paths.push_back(arg);
             continue;
         }
-        // The value of an option: the rest of "--name=value", or the next argument.
-        const auto value = [&](const std::string& name) -> std::string {
-            if (arg.size() > name.size() && arg.compare(0, name.size() + 1, name + "=") == 0)
-                return arg.substr(name.size() + 1);
-            if (i + 1 >= arguments.size())
-                throw UsageError(name + " needs a value");
-            return arguments[++i];
-        };
-        const auto is = [&](const std::string& name) {
-            return arg == name || (name.starts_with("--") && arg.starts_with(name + "="));
-        };
-        if (arg == "--")
-            onlyPaths = true;
-        else if (arg == "-h" || arg == "--help")
+        if (reader.is({"-h", "--help"}))
             options.help = true;
-        else if (arg == "--version")
+        else if (reader.is({"--version"}))
             options.version = true;
-        else if (arg == "-r" || arg == "--recursive")
+        else if (reader.is({"-r", "--recursive"}))
             options.recursive = true;
-        else if (arg == "--update")
+        else if (reader.is({"--update"}))
             options.update = true;
-        else if (arg == "-0" || arg == "--null")
+        else if (reader.is({"-0", "--null"}))
             options.null = true;
-        else if (arg == "--verify")
+        else if (reader.is({"--verify"}))
             options.verify = true;
-        else if (arg == "--allow-larger")
+        else if (reader.is({"--allow-larger"}))
             options.allowLarger = true;
-        else if (arg == "--builtin")
+        else if (reader.is({"--builtin"}))
             options.builtin = true;
-        else if (arg == "--wait")
+        else if (reader.is({"--wait"}))
             options.wait = true;
-        else if (arg == "-n" || arg == "--dry-run")
+        else if (reader.is({"-n", "--dry-run"}))
             options.dryRun = true;
-        else if (arg == "-q" || arg == "--quiet")
+        else if (reader.is({"-q", "--quiet"}))
             options.quiet = true;
-        else if (arg == "--prune")
+        else if (reader.is({"--prune"}))
             options.prune = true;
-        else if (arg == "--include-stock")
+        else if (reader.is({"--include-stock"}))
             options.includeStock = true;
-        else if (is("--exclude")) {
-            options.excludes.push_back(value("--exclude"));
-            if (options.excludes.back().empty())
-                throw UsageError("--exclude needs a pattern");
-        } else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
+        else if (auto pattern = reader.value({"--exclude"}, "needs a value"))
+            options.excludes.push_back(given(std::move(*pattern), "--exclude needs a pattern"));
+        else if (arg.starts_with("-j") && arg.size() > 2 && arg[2] != '=')
             options.jobLimit = parseJobLimit(arg.substr(2));
-        else if (arg == "-j")
-            options.jobLimit = parseJobLimit(value("-j"));
-        else if (is("--jobs"))
-            options.jobLimit = parseJobLimit(value("--jobs"));
-        else if (is("--game")) {
-            options.gameDir = value("--game");
-            if (options.gameDir.empty())
-                throw UsageError("--game needs a folder");
-        } else if (is("--redirect")) {
-            options.redirectDir = value("--redirect");
-            if (options.redirectDir.empty())
-                throw UsageError("--redirect needs a folder");
-        } else if (is("--files-from")) {
-            options.filesFrom = value("--files-from");
-            if (options.filesFrom.empty())
-                throw UsageError("--files-from needs a file, or - for standard input");
-        } else
+        else if (auto limit = reader.value({"-j", "--jobs"}, "needs a value"))
+            options.jobLimit = parseJobLimit(*limit);
+        else if (auto game = reader.value({"--game"}, "needs a value"))
+            options.gameDir = given(std::move(*game), "--game needs a folder");
+        else if (auto redirect = reader.value({"--redirect"}, "needs a value"))
+            options.redirectDir = given(std::move(*redirect), "--redirect needs a folder");
+        else if (auto list = reader.value({"--files-from"}, "needs a value"))
+            options.filesFrom = given(std::move(*list), "--files-from needs a file, or - for standard input");
+        else
             throw UsageError("unknown option '" + arg + "'");
     }
     if (options.paths.empty() && options.filesFrom.empty() && !options.help && !options.version)

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <stdexcept>
+#include "cli/option_reader.h"
+
 #include <string>
 #include <vector>
 
@@ -27,13 +28,6 @@ struct Options {
     std::vector<std::string> paths;
     bool help = false;
     bool version = false;
-};
-
-// A command line that asks for nothing that can be done; what() says why in
-// one line.
-class UsageError final : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The highest -j: without the window's nine job buttons the command line may

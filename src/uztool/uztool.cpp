@@ -1,5 +1,7 @@
 #include "uztool/uztool.h"
 
+#include "cli/option_reader.h"
+
 #include "platform/atomicfile.h"
 #include "platform/error.h"
 #include "platform/collate.h"
@@ -25,10 +27,7 @@ namespace uztool {
 
 namespace {
 
-class UsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using cli::UsageError;
 
 // A file that could not be done, and why, in a short phrase.
 class FileError : public std::runtime_error {
@@ -93,10 +92,10 @@ Options parseOptions(const std::vector<std::string>& arguments)
 {
     Options options;
     bool haveMode = false;
-    bool optionsEnd = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& arg = arguments[i];
-        if (optionsEnd || arg.empty() || arg[0] != '-') {
+    cli::OptionReader reader(arguments);
+    while (reader.next()) {
+        const std::string& arg = reader.argument();
+        if (reader.isOperand()) {
             if (!haveMode) {
                 if (arg == "compress")
                     options.mode = Mode::Compress;
@@ -108,46 +107,24 @@ Options parseOptions(const std::vector<std::string>& arguments)
             } else {
                 options.files.push_back(arg);
             }
-        } else if (arg == "--") {
-            optionsEnd = true;
-        } else if (arg == "-h" || arg == "--help") {
+        } else if (reader.is({"-h", "--help"})) {
             options.help = true;
-        } else if (arg == "--version") {
+        } else if (reader.is({"--version"})) {
             options.version = true;
-        } else if (arg == "--force") {
+        } else if (reader.is({"--force"})) {
             options.force = true;
-        } else if (arg == "-j" || arg == "--threads" || arg.starts_with("--threads=")) {
-            std::string text;
-            if (arg.starts_with("--threads=")) {
-                text = arg.substr(std::string_view("--threads=").size());
-            } else {
-                if (++i == arguments.size())
-                    throw UsageError(arg + " needs a count of threads");
-                text = arguments[i];
-            }
+        } else if (const auto text = reader.value({"-j", "--threads"}, "needs a count of threads")) {
             char* end = nullptr;
-            const unsigned long count = std::strtoul(text.c_str(), &end, 10);
-            if (text.empty() || *end != '\0' || count < 1 || count > 1024)
-                throw UsageError("-j takes a count of threads from 1 to 1024, not '" + text + "'");
+            const unsigned long count = std::strtoul(text->c_str(), &end, 10);
+            if (text->empty() || *end != '\0' || count < 1 || count > 1024)
+                throw UsageError("-j takes a count of threads from 1 to 1024, not '" + *text + "'");
             options.threads = static_cast<unsigned>(count);
-        } else if (arg == "-o" || arg == "--output" || arg.starts_with("--output=")) {
-            if (arg.starts_with("--output=")) {
-                options.outputDir = arg.substr(std::string_view("--output=").size());
-            } else {
-                if (++i == arguments.size())
-                    throw UsageError(arg + " needs a folder");
-                options.outputDir = arguments[i];
-            }
+        } else if (auto folder = reader.value({"-o", "--output"}, "needs a folder")) {
+            options.outputDir = std::move(*folder);
             if (options.outputDir.empty())
                 throw UsageError("-o needs a folder");
-        } else if (arg == "--max-size" || arg.starts_with("--max-size=")) {
-            if (arg == "--max-size") {
-                if (++i == arguments.size())
-                    throw UsageError("--max-size needs a count of bytes");
-                options.maxSize = parseSize(arguments[i]);
-            } else {
-                options.maxSize = parseSize(arg.substr(std::string_view("--max-size=").size()));
-            }
+        } else if (const auto size = reader.value({"--max-size"}, "needs a count of bytes")) {
+            options.maxSize = parseSize(*size);
         } else {
             throw UsageError("unknown option '" + arg + "'");
         }
