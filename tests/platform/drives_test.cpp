@@ -1,5 +1,6 @@
 #include "platform/drives.h"
 #include "platform/filesystem.h"
+#include "platform/mount_table.h"
 #include "support/case_name.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@ namespace {
 using platform::Drive;
 using platform::DriveKind;
 
-#ifndef _WIN32
 // A desktop machine's table, trimmed, with the plumbing a user never browses.
 const char* const kDesktopTable = "sysfs /sys sysfs rw,nosuid,nodev,noexec,relatime 0 0\n"
                                   "proc /proc proc rw,nosuid,nodev,noexec,relatime 0 0\n"
@@ -98,6 +98,7 @@ TEST(ParseMountTable, RootComesFirstEvenWhenMountedLateOrMissing)
     EXPECT_EQ(platform::parseMountTable(table), expected);
 }
 
+#ifndef _WIN32
 TEST(ListDrives, StartsWithTheRootAndListsFolders)
 {
     const std::vector<Drive> drives = platform::listDrives();

@@ -43,7 +43,12 @@ inline std::string textName(std::string_view text)
         case ':': name += "Colon"; break;
         case '/':
         case '\\': name += "_"; break;
-        default: name += "_" + std::to_string(static_cast<unsigned char>(c)) + "_"; break;
+        default:
+            // Piece by piece: "_" + a temporary trips a false -Wrestrict of GCC 12.
+            name += '_';
+            name += std::to_string(static_cast<unsigned char>(c));
+            name += '_';
+            break;
         }
     }
     return name.empty() ? "Empty" : name;
