@@ -4,6 +4,7 @@
 // against the real lstrcmpA, run under Wine by scripts/test.
 
 #include "platform/collate.h"
+#include "platform/word_sort.h"
 
 #include "platform/atomicfile.h"
 #include "platform/filesystem.h"
@@ -207,6 +208,18 @@ TEST_F(CompareCaptions, ListsAreAscending)
         }
     }
 }
+
+#ifdef _WIN32
+// The word sort that stands in for the system's collation on Linux, built
+// here beside lstrcmpW: it keeps the same lists.
+TEST_F(CompareCaptions, TheLinuxWordSortKeepsTheSameLists)
+{
+    for (const List& list : ascendingLists()) {
+        for (std::size_t i = 0; i + 1 < list.size(); ++i)
+            EXPECT_LT(platform::wordsort::compare(list[i], list[i + 1]), 0) << list[i] << " / " << list[i + 1];
+    }
+}
+#endif
 
 TEST_F(CompareCaptions, SortingRestoresEachList)
 {
