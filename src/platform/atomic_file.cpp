@@ -1,7 +1,31 @@
 #include "platform/atomicfile.h"
 
-// What both systems' halves share: the calls written over editFileLocked.
+#include "platform/locked_file.h"
+
+// What both systems' halves share: editFileLocked over each one's steps.
 namespace platform {
+
+bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
+{
+    const std::unique_ptr<detail::LockedFile> file = detail::LockedFile::open(path);
+    if (!file)
+        return false;
+    const auto fail = [&] {
+        file->discardIfMade();
+        return false;
+    };
+    std::string content;
+    if (!file->read(content) || !edit(content))
+        return fail();
+    switch (file->replace(content)) {
+    case detail::LockedFile::Replaced::Yes: return true;
+    case detail::LockedFile::Replaced::Failed: return fail();
+    case detail::LockedFile::Replaced::NoTemporary: break;
+    }
+    // A writable file in a folder we may not write into, as the Windows
+    // profile functions manage too.
+    return file->writeInPlace(content) || fail();
+}
 
 bool replaceFileAtomically(const std::string& path, std::string_view content)
 {

@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/locked_file.h"
 #include "platform/tempname.h"
 
 #include <algorithm>
@@ -288,7 +289,7 @@ int openTemporary(const Place& place, std::string& temp)
     return -1;
 }
 
-enum class Replaced { Yes, NoTemporary, Failed };
+using Replaced = detail::LockedFile::Replaced;
 
 Replaced replaceThroughTemporary(const std::string& target, const Place& place, const struct stat& old,
                                  std::string_view content)
@@ -386,35 +387,56 @@ bool FileReader::rewind()
     return m_handle >= 0 && ::lseek(static_cast<int>(m_handle), 0, SEEK_SET) == 0;
 }
 
-bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
-{
-    const std::string target = resolveTarget(path);
-    bool created = false;
-    const int raw = openLocked(target, created);
-    if (raw < 0)
-        return false;
-    Fd fd(raw);
-    const auto fail = [&] {
-        if (created)
-            ::unlink(target.c_str());
-        return false;
-    };
+namespace {
 
-    struct stat old {};
-    std::string content;
-    if (::fstat(fd.get(), &old) != 0 || !readAll(fd.get(), content, kNoSizeLimit) || !edit(content))
-        return fail();
-
-    const Place place = placeOf(target);
-    removeLeftTemporaries(place);
-    switch (replaceThroughTemporary(target, place, old, content)) {
-    case Replaced::Yes: return true;
-    case Replaced::Failed: return fail();
-    case Replaced::NoTemporary: break;
+// editFileLocked's steps on an open descriptor of the target (a link's
+// target, not the link).
+class PosixLockedFile final : public detail::LockedFile {
+public:
+    PosixLockedFile(std::string target, int fd, bool created)
+        : m_target(std::move(target))
+        , m_fd(fd)
+        , m_created(created)
+    {
     }
-    // A writable file in a folder we may not write into, as the Windows
-    // profile functions manage too.
-    return writeInPlace(fd.get(), content) || fail();
+
+    bool read(std::string& content) override
+    {
+        return ::fstat(m_fd.get(), &m_old) == 0 && readAll(m_fd.get(), content, kNoSizeLimit);
+    }
+
+    Replaced replace(std::string_view content) override
+    {
+        const Place place = placeOf(m_target);
+        removeLeftTemporaries(place);
+        return replaceThroughTemporary(m_target, place, m_old, content);
+    }
+
+    bool writeInPlace(std::string_view content) override { return platform::writeInPlace(m_fd.get(), content); }
+
+    void discardIfMade() override
+    {
+        if (m_created)
+            ::unlink(m_target.c_str());
+    }
+
+private:
+    const std::string m_target;
+    const Fd m_fd;
+    const bool m_created;
+    struct stat m_old {};
+};
+
+} // namespace
+
+std::unique_ptr<detail::LockedFile> detail::LockedFile::open(const std::string& path)
+{
+    std::string target = resolveTarget(path);
+    bool created = false;
+    const int fd = openLocked(target, created);
+    if (fd < 0)
+        return nullptr;
+    return std::make_unique<PosixLockedFile>(std::move(target), fd, created);
 }
 
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)

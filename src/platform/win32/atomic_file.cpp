@@ -1,4 +1,5 @@
 #include "platform/atomicfile.h"
+#include "platform/locked_file.h"
 #include "platform/tempname.h"
 
 #include "platform/error.h"
@@ -173,7 +174,7 @@ void removeLeftTemporaries(const std::string& prefix, const std::string& base, b
     FindClose(search);
 }
 
-enum class Replaced { Yes, NoTemporary, Failed };
+using Replaced = detail::LockedFile::Replaced;
 
 // A new file of our temporary name beside the target, open for writing;
 // INVALID_HANDLE_VALUE when none can be made there.
@@ -292,41 +293,65 @@ bool FileReader::rewind()
     return m_handle != -1 && SetFilePointerEx(reinterpret_cast<HANDLE>(m_handle), start, nullptr, FILE_BEGIN);
 }
 
-bool editFileLocked(const std::string& path, const std::function<bool(std::string& content)>& edit)
+namespace {
+
+// editFileLocked's steps on a handle that locks the file.
+class Win32LockedFile final : public detail::LockedFile {
+public:
+    Win32LockedFile(std::string path, HANDLE file, bool created, DWORD attributes)
+        : m_path(std::move(path))
+        , m_file(file)
+        , m_created(created)
+        , m_attributes(attributes)
+    {
+    }
+
+    bool read(std::string& content) override
+    {
+        return GetFileType(m_file.get()) == FILE_TYPE_DISK && readAll(m_file.get(), content, kNoSizeLimit);
+    }
+
+    Replaced replace(std::string_view content) override
+    {
+        std::size_t cut = m_path.size();
+        while (cut > 0 && !isSeparator(m_path[cut - 1]))
+            --cut;
+        const std::string prefix = m_path.substr(0, cut);
+        const std::string base = m_path.substr(cut);
+        removeLeftTemporaries(prefix, base);
+        return replaceThroughTemporary(m_path, prefix, base, m_created ? 0 : m_attributes, content);
+    }
+
+    bool writeInPlace(std::string_view content) override { return platform::writeInPlace(m_file.get(), content); }
+
+    void discardIfMade() override
+    {
+        if (!m_created)
+            return;
+        m_file.close();
+        DeleteFileW(win32::widePath(m_path).c_str());
+    }
+
+private:
+    const std::string m_path;
+    Handle m_file;
+    const bool m_created;
+    const DWORD m_attributes;
+};
+
+} // namespace
+
+std::unique_ptr<detail::LockedFile> detail::LockedFile::open(const std::string& path)
 {
     const DWORD attributes = GetFileAttributesW(win32::widePath(path).c_str());
     // The profile functions refuse a read-only file; so do we.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
-        return false;
-
+        return nullptr;
     bool created = false;
-    Handle file(openLocked(path, created));
-    if (!file.valid())
-        return false;
-    const auto fail = [&] {
-        if (created) {
-            file.close();
-            DeleteFileW(win32::widePath(path).c_str());
-        }
-        return false;
-    };
-
-    std::string content;
-    if (GetFileType(file.get()) != FILE_TYPE_DISK || !readAll(file.get(), content, kNoSizeLimit) || !edit(content))
-        return fail();
-
-    std::size_t cut = path.size();
-    while (cut > 0 && !isSeparator(path[cut - 1]))
-        --cut;
-    const std::string prefix = path.substr(0, cut);
-    const std::string base = path.substr(cut);
-    removeLeftTemporaries(prefix, base);
-    switch (replaceThroughTemporary(path, prefix, base, created ? 0 : attributes, content)) {
-    case Replaced::Yes: return true;
-    case Replaced::Failed: return fail();
-    case Replaced::NoTemporary: break;
-    }
-    return writeInPlace(file.get(), content) || fail();
+    const HANDLE file = openLocked(path, created);
+    if (file == INVALID_HANDLE_VALUE)
+        return nullptr;
+    return std::make_unique<Win32LockedFile>(path, file, created, attributes);
 }
 
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)
