@@ -432,7 +432,9 @@ TEST_F(RunTest, RowsWaitingForCompletionsThatCameTogetherTakeTheFirstFreeSlot)
     const std::vector<std::string> files = packages('a', 'd', "hang");
     add(files);
     controller->start();
-    ASSERT_TRUE(waitUntil([&] { return logLines("start").size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return logLines("start").size() == 3; }))
+        << "the stand-in's log:\n"
+        << testsupport::readFile(logFile) << "completions waiting: " << bridge->pending();
     controller->cancelSlot(3);
     ASSERT_TRUE(waitUntil([&] { return bridge->pending() == 1; }));
     controller->cancelSlot(1);

@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -97,12 +98,17 @@ void log(const char* what, const std::string& file)
     const char* logPath = std::getenv("MOSSVANE_STANDIN_LOG");
     if (!logPath || !*logPath)
         return;
-    // One write per line, appended by the system itself, so that lines of
-    // parallel runs neither mix nor overwrite each other. The C library's
-    // append mode on Windows seeks to the end and then writes: two tools
-    // starting together could lose a line.
+    // One write per line, so that lines of parallel runs neither mix nor
+    // overwrite each other. On Linux the system appends. On Windows an
+    // append is a seek to the end and a write, and under wine two tools
+    // starting together were seen to lose a line even through
+    // FILE_APPEND_DATA: there the writers of one log take turns under a
+    // mutex of its own (one that a killed tool left behind counts as free).
     const std::string line = std::string(what) + " " + file + "\n";
 #ifdef _WIN32
+    const std::string turnName = "mossvane-standin-log-" + std::to_string(std::hash<std::string>{}(logPath));
+    const HANDLE turn = CreateMutexA(nullptr, FALSE, turnName.c_str());
+    const DWORD waited = turn ? WaitForSingleObject(turn, 10000) : WAIT_FAILED;
     const HANDLE f = CreateFileA(logPath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (f != INVALID_HANDLE_VALUE) {
@@ -110,6 +116,10 @@ void log(const char* what, const std::string& file)
         WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         CloseHandle(f);
     }
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
+        ReleaseMutex(turn);
+    if (turn)
+        CloseHandle(turn);
 #else
     const int f = open(logPath, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (f >= 0) {
