@@ -27,6 +27,13 @@ bool editFileLocked(const std::string& path, const std::function<bool(std::strin
     return file->writeInPlace(content) || fail();
 }
 
+WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
+                         const std::function<bool(const std::string& temporary)>& check)
+{
+    return writeNewFile(
+        path, [&](const PieceWriter& put) { return put(content); }, replace, check);
+}
+
 bool replaceFileAtomically(const std::string& path, std::string_view content)
 {
     return editFileLocked(path, [content](std::string& text) {

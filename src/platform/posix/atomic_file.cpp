@@ -504,13 +504,6 @@ std::optional<std::string> publishFile(const std::string& from, const std::strin
     return std::nullopt;
 }
 
-WriteResult writeNewFile(const std::string& path, std::string_view content, bool replace,
-                         const std::function<bool(const std::string& temporary)>& check)
-{
-    return writeNewFile(
-        path, [&](const PieceWriter& put) { return put(content); }, replace, check);
-}
-
 WriteResult writeNewFile(const std::string& path, const std::function<bool(const PieceWriter& put)>& content,
                          bool replace, const std::function<bool(const std::string& temporary)>& check)
 {
