@@ -1301,6 +1301,7 @@ std::optional<bool> decodeMapped(std::span<const std::uint8_t> file, std::string
 bool decodesTo(std::span<const std::uint8_t> file, std::string_view name, Input& data, unsigned threads,
                const BlockMap& map)
 {
+    threads = std::clamp(threads, 1u, kMaxThreads);
     if (!map.codeStarts.empty()) {
         try {
             if (const std::optional<bool> result = decodeMapped(file, name, data, threads, map))

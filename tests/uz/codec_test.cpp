@@ -476,7 +476,7 @@ public:
 TEST(Codec, TheMappedCheckAnswersAsThePlainOne)
 {
     const Bytes data = mixedBlocks();
-    for (const unsigned threads : {1u, 4u}) {
+    for (const unsigned threads : {0u, 1u, 4u}) {
         SCOPED_TRACE(threads);
         uz::BlockMap map;
         const Bytes file = uz::compress("Mixed.u", data, threads, &map);

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <csignal>
 #include <ctime>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include <dirent.h>
@@ -436,7 +438,15 @@ std::unique_ptr<detail::LockedFile> detail::LockedFile::open(const std::string& 
     const int fd = openLocked(target, created);
     if (fd < 0)
         return nullptr;
-    return std::make_unique<PosixLockedFile>(std::move(target), fd, created);
+    // Made without throwing, so that the descriptor and its lock cannot be
+    // left open.
+    std::unique_ptr<detail::LockedFile> file(new (std::nothrow) PosixLockedFile(std::move(target), fd, created));
+    if (!file) {
+        ::close(fd);
+        if (created)
+            ::unlink(target.c_str());
+    }
+    return file;
 }
 
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)

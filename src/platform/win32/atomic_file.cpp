@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstdlib>
 #include <cwchar>
+#include <memory>
+#include <new>
 
 #include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
@@ -347,11 +349,21 @@ std::unique_ptr<detail::LockedFile> detail::LockedFile::open(const std::string& 
     // The profile functions refuse a read-only file; so do we.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return nullptr;
+    std::string owned = path;
     bool created = false;
     const HANDLE file = openLocked(path, created);
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
-    return std::make_unique<Win32LockedFile>(path, file, created, attributes);
+    // Made without throwing, so that the handle and its lock cannot be left
+    // open.
+    std::unique_ptr<detail::LockedFile> locked(new (std::nothrow)
+                                                   Win32LockedFile(std::move(owned), file, created, attributes));
+    if (!locked) {
+        CloseHandle(file);
+        if (created)
+            DeleteFileW(win32::widePath(path).c_str());
+    }
+    return locked;
 }
 
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)
