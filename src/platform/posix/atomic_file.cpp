@@ -11,7 +11,7 @@
 #include <csignal>
 #include <ctime>
 #include <memory>
-#include <new>
+#include <optional>
 #include <utility>
 
 #include <dirent.h>
@@ -395,16 +395,22 @@ namespace {
 // target, not the link).
 class PosixLockedFile final : public detail::LockedFile {
 public:
-    PosixLockedFile(std::string target, int fd, bool created)
-        : m_target(std::move(target))
-        , m_fd(fd)
-        , m_created(created)
+    explicit PosixLockedFile(std::string target) : m_target(std::move(target)) {}
+
+    // Opens and locks the target; false when it cannot. Made first, so that
+    // nothing can throw between the opening and its owner.
+    bool lock()
     {
+        const int fd = openLocked(m_target, m_created);
+        if (fd < 0)
+            return false;
+        m_fd.emplace(fd);
+        return true;
     }
 
     bool read(std::string& content) override
     {
-        return ::fstat(m_fd.get(), &m_old) == 0 && readAll(m_fd.get(), content, kNoSizeLimit);
+        return ::fstat(m_fd->get(), &m_old) == 0 && readAll(m_fd->get(), content, kNoSizeLimit);
     }
 
     Replaced replace(std::string_view content) override
@@ -414,7 +420,7 @@ public:
         return replaceThroughTemporary(m_target, place, m_old, content);
     }
 
-    bool writeInPlace(std::string_view content) override { return platform::writeInPlace(m_fd.get(), content); }
+    bool writeInPlace(std::string_view content) override { return platform::writeInPlace(m_fd->get(), content); }
 
     void discardIfMade() override
     {
@@ -424,8 +430,8 @@ public:
 
 private:
     const std::string m_target;
-    const Fd m_fd;
-    const bool m_created;
+    std::optional<Fd> m_fd;
+    bool m_created = false;
     struct stat m_old {};
 };
 
@@ -433,19 +439,9 @@ private:
 
 std::unique_ptr<detail::LockedFile> detail::LockedFile::open(const std::string& path)
 {
-    std::string target = resolveTarget(path);
-    bool created = false;
-    const int fd = openLocked(target, created);
-    if (fd < 0)
+    auto file = std::make_unique<PosixLockedFile>(resolveTarget(path));
+    if (!file->lock())
         return nullptr;
-    // Made without throwing, so that the descriptor and its lock cannot be
-    // left open.
-    std::unique_ptr<detail::LockedFile> file(new (std::nothrow) PosixLockedFile(std::move(target), fd, created));
-    if (!file) {
-        ::close(fd);
-        if (created)
-            ::unlink(target.c_str());
-    }
     return file;
 }
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
-#include <new>
+#include <optional>
 
 #include "platform/win32/widepath.h"
 #include "platform/win32/windows_api.h"
@@ -300,17 +300,22 @@ namespace {
 // editFileLocked's steps on a handle that locks the file.
 class Win32LockedFile final : public detail::LockedFile {
 public:
-    Win32LockedFile(std::string path, HANDLE file, bool created, DWORD attributes)
-        : m_path(std::move(path))
-        , m_file(file)
-        , m_created(created)
-        , m_attributes(attributes)
+    Win32LockedFile(std::string path, DWORD attributes) : m_path(std::move(path)), m_attributes(attributes) {}
+
+    // Opens and locks the file; false when it cannot. Made first, so that
+    // nothing can throw between the opening and its owner.
+    bool lock()
     {
+        const HANDLE file = openLocked(m_path, m_created);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        m_file.emplace(file);
+        return true;
     }
 
     bool read(std::string& content) override
     {
-        return GetFileType(m_file.get()) == FILE_TYPE_DISK && readAll(m_file.get(), content, kNoSizeLimit);
+        return GetFileType(m_file->get()) == FILE_TYPE_DISK && readAll(m_file->get(), content, kNoSizeLimit);
     }
 
     Replaced replace(std::string_view content) override
@@ -324,21 +329,21 @@ public:
         return replaceThroughTemporary(m_path, prefix, base, m_created ? 0 : m_attributes, content);
     }
 
-    bool writeInPlace(std::string_view content) override { return platform::writeInPlace(m_file.get(), content); }
+    bool writeInPlace(std::string_view content) override { return platform::writeInPlace(m_file->get(), content); }
 
     void discardIfMade() override
     {
         if (!m_created)
             return;
-        m_file.close();
+        m_file->close();
         DeleteFileW(win32::widePath(m_path).c_str());
     }
 
 private:
     const std::string m_path;
-    Handle m_file;
-    const bool m_created;
     const DWORD m_attributes;
+    std::optional<Handle> m_file;
+    bool m_created = false;
 };
 
 } // namespace
@@ -349,21 +354,10 @@ std::unique_ptr<detail::LockedFile> detail::LockedFile::open(const std::string& 
     // The profile functions refuse a read-only file; so do we.
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
         return nullptr;
-    std::string owned = path;
-    bool created = false;
-    const HANDLE file = openLocked(path, created);
-    if (file == INVALID_HANDLE_VALUE)
+    auto file = std::make_unique<Win32LockedFile>(path, attributes);
+    if (!file->lock())
         return nullptr;
-    // Made without throwing, so that the handle and its lock cannot be left
-    // open.
-    std::unique_ptr<detail::LockedFile> locked(new (std::nothrow)
-                                                   Win32LockedFile(std::move(owned), file, created, attributes));
-    if (!locked) {
-        CloseHandle(file);
-        if (created)
-            DeleteFileW(win32::widePath(path).c_str());
-    }
-    return locked;
+    return file;
 }
 
 std::optional<std::string> publishFile(const std::string& from, const std::string& to, const CopyCheck& check)
