@@ -7,20 +7,18 @@ namespace {
 char kProgramName[] = "mossvane";
 }
 
-TApplication::QtArguments& TApplication::beforeQt(char** argv)
+TApplication::Arguments::Arguments(char** commandLine)
+{
+    argv[0] = commandLine && commandLine[0] ? commandLine[0] : kProgramName;
+}
+
+TApplication::Arguments& TApplication::beforeQt(Arguments& arguments)
 {
     platform::restoreDefaultChildSignal();
-    static QtArguments arguments;
-    arguments.argc = 1;
-    arguments.argv[0] = argv && argv[0] ? argv[0] : kProgramName;
-    arguments.argv[1] = nullptr;
     return arguments;
 }
 
-TApplication::TApplication(int /*argc: none are read*/, char** argv)
-    : QApplication(beforeQt(argv).argc, beforeQt(argv).argv)
-{
-}
+TApplication::TApplication(Arguments& arguments) : QApplication(beforeQt(arguments).argc, arguments.argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -12,17 +12,21 @@
 class TApplication final : public QApplication {
     Q_OBJECT
 public:
-    TApplication(int argc, char** argv);
-    bool notify(QObject* receiver, QEvent* event) override;
-
-private:
-    // QApplication keeps references to these for its whole life.
-    struct QtArguments {
+    // What Qt sees of the command line: the program's name alone. QApplication
+    // keeps references to it for its whole life, so it lives beside the
+    // application object, in main.
+    struct Arguments {
+        explicit Arguments(char** commandLine);
         int argc = 1;
         char* argv[2] = {nullptr, nullptr};
     };
+
+    explicit TApplication(Arguments& arguments);
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
     // What must be in place before Qt, which may start threads: the default
     // handling of a child's end (a launcher may have set it to ignore, and
-    // the tools' exit codes would be lost), and the arguments Qt sees.
-    static QtArguments& beforeQt(char** argv);
+    // the tools' exit codes would be lost).
+    static Arguments& beforeQt(Arguments& arguments);
 };

@@ -2,6 +2,7 @@
 
 #include "version.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,16 +11,24 @@ namespace app {
 
 namespace {
 
-BoxHandler& boxHandler()
-{
-    static BoxHandler handler;
-    return handler;
-}
+// What the boxes share, held by the application object: its life is that of
+// the one application main makes, and a new one (as each test program makes)
+// starts from the program's name and the real boxes.
+class BoxSettings final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    BoxHandler handler;
+    QString title = QString::fromLatin1(mossvane::kProgramName);
+};
 
-QString& titleText()
+// Boxes are shown on the application's thread only, as every widget is.
+BoxSettings& boxSettings()
 {
-    static QString title = QString::fromLatin1(mossvane::kProgramName);
-    return title;
+    QCoreApplication* application = QCoreApplication::instance();
+    if (auto* settings = application->findChild<BoxSettings*>(QString(), Qt::FindDirectChildrenOnly))
+        return *settings;
+    return *new BoxSettings(application);
 }
 
 // The longest line a box shows whole: every message of the program's own,
@@ -120,13 +129,14 @@ protected:
 
 void setBoxHandler(BoxHandler handler)
 {
-    boxHandler() = std::move(handler);
+    boxSettings().handler = std::move(handler);
 }
 
 BoxAnswer showBox(QWidget* parent, const BoxRequest& request)
 {
-    if (boxHandler())
-        return boxHandler()(request);
+    // A copy: the handler may replace itself.
+    if (const BoxHandler handler = boxSettings().handler)
+        return handler(request);
 
     QMessageBox box(parent);
     box.setWindowTitle(request.title);
@@ -157,12 +167,12 @@ BoxAnswer showBox(QWidget* parent, const BoxRequest& request)
 
 QString applicationTitle()
 {
-    return titleText();
+    return boxSettings().title;
 }
 
 void setApplicationTitleText(const QString& title)
 {
-    titleText() = title;
+    boxSettings().title = title;
 }
 
 QString withFullStop(const QString& message)
@@ -180,3 +190,5 @@ void showErrorBox(QWidget* parent, const QString& message)
 }
 
 } // namespace app
+
+#include "errorbox.moc"

@@ -8,12 +8,13 @@
 #include <QApplication>
 #include <QStyleFactory>
 
-int main(int argc, char** argv)
+int main(int /*argc: none are read*/, char** argv)
 {
     // A start without standard streams (from some desktops) leaves their
     // numbers free; the files opened later must not take them.
     platform::guardStandardStreams();
-    TApplication application(argc, argv);
+    TApplication::Arguments arguments(argv);
+    TApplication application(arguments);
     QApplication::setApplicationName(QString::fromLatin1(mossvane::kProgramName));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QApplication::setWindowIcon(artwork::programIcon());

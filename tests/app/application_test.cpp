@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     char style[] = "-style";
     char windows[] = "windows";
     char* userArgv[] = {argv[0], reverse, style, windows, nullptr};
-    TApplication application(4, userArgv);
+    TApplication::Arguments arguments(userArgv);
+    TApplication application(arguments);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
