@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 
 namespace platform {
 
@@ -23,6 +26,19 @@ inline std::string temporaryBase(const std::string& name)
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
     return name.substr(0, kKept) + "~" + hex;
+}
+
+// The number that makes a temporary's name our own, for the attempt-th try:
+// the clock and the calling thread make two threads or two calls unlikely to
+// meet, and the file's exclusive creation settles the rare clash by the next
+// try. Nine decimal digits at most.
+inline std::uint32_t temporaryStamp(unsigned attempt)
+{
+    static constexpr std::uint32_t kSpread = 2654435761u;
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::uint64_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+    const std::uint64_t mixed = (now ^ (thread * kSpread) ^ (now >> 32)) + std::uint64_t{attempt} * kSpread;
+    return static_cast<std::uint32_t>(mixed % 1000000000u);
 }
 
 } // namespace platform

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <csignal>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -280,10 +279,8 @@ bool writeInPlace(int fd, std::string_view content)
 // of 0600.
 int openTemporary(const Place& place, std::string& temp)
 {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const unsigned long stamp = static_cast<unsigned long>(std::time(nullptr)) ^ (counter++ * 2654435761u);
-        temp = place.tempPrefix + std::to_string(::getpid()) + "-" + std::to_string(stamp);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temp = place.tempPrefix + std::to_string(::getpid()) + "-" + std::to_string(temporaryStamp(attempt));
         const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;

@@ -5,7 +5,6 @@
 #include "platform/error.h"
 #include "platform/filesystem.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cwchar>
 #include <memory>
@@ -182,10 +181,9 @@ using Replaced = detail::LockedFile::Replaced;
 // INVALID_HANDLE_VALUE when none can be made there.
 HANDLE openTemporary(const std::string& prefix, const std::string& base, std::string& temp)
 {
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temp = prefix + "~" + base + "." + std::to_string(GetCurrentProcessId()) + "-"
-            + std::to_string(GetTickCount() ^ (counter++ * 2654435761u)) + ".tmp";
+            + std::to_string(temporaryStamp(attempt)) + ".tmp";
         const HANDLE raw = CreateFileW(win32::widePath(temp).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (raw != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS)
