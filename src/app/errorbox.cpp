@@ -15,9 +15,10 @@ namespace {
 // the one application main makes, and a new one (as each test program makes)
 // starts from the program's name and the real boxes.
 class BoxSettings final : public QObject {
-    Q_OBJECT
 public:
-    using QObject::QObject;
+    explicit BoxSettings(QObject* application) : QObject(application) { setObjectName(kName); }
+
+    static constexpr QLatin1StringView kName{"mossvane-box-settings"};
     BoxHandler handler;
     QString title = QString::fromLatin1(mossvane::kProgramName);
 };
@@ -26,7 +27,8 @@ public:
 BoxSettings& boxSettings()
 {
     QCoreApplication* application = QCoreApplication::instance();
-    if (auto* settings = application->findChild<BoxSettings*>(QString(), Qt::FindDirectChildrenOnly))
+    QObject* held = application->findChild<QObject*>(BoxSettings::kName, Qt::FindDirectChildrenOnly);
+    if (auto* settings = dynamic_cast<BoxSettings*>(held))
         return *settings;
     return *new BoxSettings(application);
 }
@@ -190,5 +192,3 @@ void showErrorBox(QWidget* parent, const QString& message)
 }
 
 } // namespace app
-
-#include "errorbox.moc"
