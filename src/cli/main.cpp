@@ -11,9 +11,6 @@ int main(int argc, char** argv)
     // Before any thread starts, so that every thread holds the stop requests.
     platform::holdStopRequests();
     platform::restoreDefaultChildSignal();
-    // The tools are this run's work: none outlives it, however it ends. (The
-    // window leaves its tools to finish when it closes.)
-    platform::endChildrenWithProgram();
     const int status = cli::run(platform::programArguments(argc, argv), std::cout, std::cerr);
     // A stop may come while the files are still being found on a thread of
     // their own: the program ends without waiting for it, or for anything

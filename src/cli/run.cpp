@@ -423,6 +423,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
         }
     }
 
+    // The tools are this run's work: none outlives it, however it ends.
+    tool->endsWithProgram = true;
     // Mossvane's own tool writes straight into the redirect: nothing goes
     // beside the files, whose folders may then be read-only.
     if (options.builtin && !options.redirectDir.empty())

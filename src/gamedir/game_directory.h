@@ -21,6 +21,10 @@ struct GameTool {
     // Where the builtin tool writes the .uz files (-o); empty: beside each
     // file, as the game's tool does.
     std::string outputDirectory = {};
+    // The tool is the run's own work and ends with the program that runs it,
+    // however that ends (see CommandLine::endsWithStarter). The window leaves
+    // its tools to finish when it closes.
+    bool endsWithProgram = false;
 };
 
 // The tool below dir: the file (not a folder) ucc.exe in its system folder.

@@ -26,6 +26,7 @@ platform::CommandLine compressCommandLine(const gamedir::GameTool& tool, const s
     command.arguments.push_back(fileName);
     // Mossvane's own tool says why it failed.
     command.keepErrors = tool.builtin;
+    command.endsWithStarter = tool.endsWithProgram;
     return command;
 }
 

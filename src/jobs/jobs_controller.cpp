@@ -254,8 +254,10 @@ void JobsController::startWine()
     if (!m_wineStarting) {
         m_wineStarting = true;
         const std::uint64_t start = ++m_wineStart;
+        platform::CommandLine command = platform::wineStartCommand();
+        command.endsWithStarter = m_tool.endsWithProgram;
         runInBackground(
-            platform::wineStartCommand(), [this, start] { wineStarted(start); }, m_bridge);
+            std::move(command), [this, start] { wineStarted(start); }, m_bridge);
     }
     const std::uint64_t run = m_run;
     m_wineDeadline = Deadline::start(

@@ -18,6 +18,11 @@ struct CommandLine {
     // GuardedProcess::errorOutput; otherwise it goes to the null device. Not
     // kept on Windows.
     bool keepErrors = false;
+    // Kill the child when the thread that started it ends, which waits for
+    // it, so that it cannot outlive the program, even one killed with
+    // SIGKILL: for a program whose tools are its own work. Linux only;
+    // elsewhere nothing.
+    bool endsWithStarter = false;
 };
 
 // The command line as one text, as Windows takes it: the program and each
@@ -30,12 +35,6 @@ std::string commandLineText(const CommandLine& command);
 // children itself and their exit codes are lost. Called once at start, before
 // any thread. Nothing to do on Windows.
 void restoreDefaultChildSignal();
-
-// From now on every child is killed when the thread that started it ends,
-// which waits for it, so that no child outlives this program, even one
-// killed with SIGKILL: for a command-line program, whose tools are its own
-// work. Call it at start, before any thread. Linux only; elsewhere nothing.
-void endChildrenWithProgram();
 
 // The cores this program may run on (its affinity, where the system has
 // one), at least 1.
@@ -53,8 +52,8 @@ inline constexpr std::uint16_t kHideWindow = 0;
 // The child gets no window (Windows: a new, hidden console; elsewhere stdin,
 // stdout and stderr on the null device), a process group of its own, no
 // inherited handles or descriptors, and the program's environment and
-// current directory unless the command names one. A program may ask that
-// its children end with it (see endChildrenWithProgram).
+// current directory unless the command names one. A command may ask that
+// its child end with the program (CommandLine::endsWithStarter).
 //
 // On Linux a program file that is a Windows executable ("MZ") is run through
 // `wine` from PATH; its path and every absolute path among the arguments are

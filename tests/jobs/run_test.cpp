@@ -59,13 +59,16 @@ TEST(CompressCommandLine, GivesEachToolWhatItTakes)
     EXPECT_EQ(plain.arguments, (std::vector<std::string>{"compress", "/maps/a.unr"}));
     EXPECT_EQ(plain.workingDirectory, "/ut/System/");
     EXPECT_FALSE(plain.keepErrors);
+    EXPECT_FALSE(plain.endsWithStarter);
 
     gamedir::GameTool own{"/usr/bin/mossvane-uz", "/usr/bin/", true};
     own.outputDirectory = "/srv/redirect/";
+    own.endsWithProgram = true;
     const platform::CommandLine builtin = jobs::compressCommandLine(own, "/maps/a.unr", 4);
     EXPECT_EQ(builtin.arguments,
               (std::vector<std::string>{"compress", "-o", "/srv/redirect/", "-j", "4", "/maps/a.unr"}));
     EXPECT_TRUE(builtin.keepErrors);
+    EXPECT_TRUE(builtin.endsWithStarter);
 }
 
 TEST(SlotHint, IsTheFileNameAndTheCancelWords)

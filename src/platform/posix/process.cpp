@@ -176,16 +176,13 @@ std::vector<std::string> argumentVector(const CommandLine& command)
     return argv;
 }
 
-// Set once at start, before any thread: see endChildrenWithProgram.
-bool g_endChildrenWithProgram = false;
-
 // Starts argv as a child in a process group of its own and returns its id
 // once the child has run exec; -1, errno set, when it cannot start. The
 // child's standard input and output go to the null device, its standard
 // error to errorsTo (or there too when it is -1), and it keeps no other
-// descriptor of ours. Where asked, it is killed when the thread that started
-// it ends.
-pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirectory, int errorsTo)
+// descriptor of ours. With endWithUs it is killed when the thread that
+// started it ends.
+pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirectory, int errorsTo, bool endWithUs)
 {
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
@@ -197,7 +194,6 @@ pid_t spawnChild(const std::vector<char*>& argv, const std::string& workingDirec
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     const pid_t parent = ::getpid();
-    const bool endWithUs = g_endChildrenWithProgram;
     // Where close_range is missing (older kernels, some container filters),
     // each descriptor up to this limit is marked one by one.
     struct rlimit files {};
@@ -302,7 +298,7 @@ int GuardedProcess::runAndWait(const CommandLine& command, std::uint16_t /*showW
     int errors[2] = {-1, -1};
     if (command.keepErrors && ::pipe2(errors, O_CLOEXEC) != 0)
         return notStarted();
-    const pid_t pid = spawnChild(argv, command.workingDirectory, errors[1]);
+    const pid_t pid = spawnChild(argv, command.workingDirectory, errors[1], command.endsWithStarter);
     if (errors[1] >= 0)
         ::close(errors[1]);
     if (pid < 0) {
@@ -414,11 +410,6 @@ CommandLine wineStartCommand()
     if (wine.empty())
         return {};
     return {wine, {"cmd.exe", "/c", "exit", "0"}};
-}
-
-void endChildrenWithProgram()
-{
-    g_endChildrenWithProgram = true;
 }
 
 void restoreDefaultChildSignal()

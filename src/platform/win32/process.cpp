@@ -107,8 +107,6 @@ bool GuardedProcess::isRunning() const
 
 void restoreDefaultChildSignal() {}
 
-void endChildrenWithProgram() {}
-
 unsigned usableCores()
 {
     DWORD_PTR process = 0;
