@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <ctime>
-#include <initializer_list>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -14,11 +13,30 @@ namespace platform {
 
 namespace {
 
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+// A shell without job control starts a background command with SIGINT
+// ignored, so that a Ctrl+C meant for the foreground spares it.
+bool ignored(int sig)
+{
+    struct sigaction now {};
+    return ::sigaction(sig, nullptr, &now) == 0 && now.sa_handler == SIG_IGN;
+}
+
 // The stop signals that are held: those the program was not started to
-// ignore. A shell without job control starts a background command with
-// SIGINT ignored, so that a Ctrl+C meant for the foreground spares it.
-sigset_t g_held;
-bool g_anyHeld = false;
+// ignore, which holdStopRequests blocked before any thread began, so that
+// every thread's mask holds them.
+sigset_t heldStopSignals()
+{
+    sigset_t blocked;
+    ::pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : kStopSignals)
+        if (sigismember(&blocked, sig) == 1 && !ignored(sig))
+            sigaddset(&held, sig);
+    return held;
+}
 
 int descriptorOf(ConsoleStream stream)
 {
@@ -31,26 +49,24 @@ void holdStopRequests()
 {
     // Blocked in every thread and taken by sigwait, so no handler runs and
     // nothing needs to be safe inside one.
-    sigemptyset(&g_held);
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
-        struct sigaction old {};
-        if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
-            sigaddset(&g_held, sig);
-            g_anyHeld = true;
-        }
-    }
-    pthread_sigmask(SIG_BLOCK, &g_held, nullptr);
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int sig : kStopSignals)
+        if (!ignored(sig))
+            sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
 }
 
 StopRequest waitForStopRequest()
 {
-    if (!g_anyHeld) {
+    const sigset_t held = heldStopSignals();
+    if (sigisemptyset(&held)) {
         // Nothing can ask us to stop.
         for (;;)
             ::pause();
     }
     int sig = 0;
-    while (sigwait(&g_held, &sig) != 0) {}
+    while (sigwait(&held, &sig) != 0) {}
     switch (sig) {
     case SIGINT: return StopRequest::Interrupt;
     case SIGHUP: return StopRequest::Hangup;
@@ -72,7 +88,8 @@ int stopExitStatus(StopRequest request)
 
 bool takeOwnBrokenPipe()
 {
-    if (!sigismember(&g_held, SIGPIPE))
+    const sigset_t held = heldStopSignals();
+    if (sigismember(&held, SIGPIPE) != 1)
         return false;
     sigset_t pipe;
     sigemptyset(&pipe);
