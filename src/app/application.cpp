@@ -3,13 +3,9 @@
 #include "app/errorbox.h"
 #include "platform/process.h"
 
-namespace {
-char kProgramName[] = "mossvane";
-}
-
 TApplication::Arguments::Arguments(char** commandLine)
 {
-    argv[0] = commandLine && commandLine[0] ? commandLine[0] : kProgramName;
+    argv[0] = commandLine && commandLine[0] ? commandLine[0] : fallbackName;
 }
 
 TApplication::Arguments& TApplication::beforeQt(Arguments& arguments)

@@ -17,8 +17,13 @@ public:
     // application object, in main.
     struct Arguments {
         explicit Arguments(char** commandLine);
+        // argv may point into the object itself.
+        Arguments(const Arguments&) = delete;
+        Arguments& operator=(const Arguments&) = delete;
         int argc = 1;
         char* argv[2] = {nullptr, nullptr};
+        // The name Qt is given when the system gave none.
+        char fallbackName[9] = "mossvane";
     };
 
     explicit TApplication(Arguments& arguments);
