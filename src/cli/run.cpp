@@ -519,6 +519,9 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
             return platform::stopExitStatus(*stopped);
         return kStatusInUse;
     }
+    // The run it waited for may have made some of the .uz files meanwhile.
+    if (options.update)
+        skipUpToDate(controller, view, options);
 
     controller.start();
     if (!view.errorText().empty()) {

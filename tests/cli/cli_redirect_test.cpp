@@ -60,6 +60,23 @@ TEST_F(CliTest, ASecondRunInTheSameFolderGivesWayOrWaitsItsTurn)
     EXPECT_FALSE(fs::exists(slow + ".uz"));
 }
 
+// A cron job of --wait --update that overlapped the last one: what that one
+// made while this one waited is up to date when its turn comes.
+TEST_F(CliTest, AWaitingUpdateSkipsWhatTheRunItWaitedForMade)
+{
+    const std::string held = package("Maps/held.unr", "hold");
+    auto first = start({"--game", m_game, held});
+    ASSERT_TRUE(waitForToolStarts(1));
+
+    auto waiting = start({"--game", m_game, "--wait", "--update", held});
+    ASSERT_TRUE(waitUntil([&] { return waitsForALock(waiting->pid()); }));
+    m_temp.file("Maps/held.unr.release", "");
+    EXPECT_EQ(first->wait(), 0) << first->err();
+    EXPECT_EQ(waiting->wait(), 0) << waiting->err();
+    EXPECT_THAT(waiting->err(), HasSubstr("0 done, 0 failed, 1 skipped")) << waiting->err();
+    EXPECT_EQ(toolStarts(), 1) << "the waiting run compressed the file again";
+}
+
 TEST_F(CliTest, NoToolOutlivesTheProgramEvenWhenItIsKilled)
 {
     package("Maps/a.unr", "hang");
