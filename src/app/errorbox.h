@@ -13,7 +13,9 @@ class QWidget;
 namespace app {
 
 // Every modal message box of the program goes through showBox, so that tests
-// can answer them without a real box (setBoxHandler).
+// can answer them without a real box (setBoxHandler). The handler and the
+// title belong to the application object: these calls need it, on its
+// thread, as every box does.
 enum class BoxKind { Error, Question };
 enum class BoxAnswer { Ok, Yes, No };
 

@@ -29,8 +29,9 @@ int stopExitStatus(StopRequest request);
 // After a write of this thread failed: true when it failed because the
 // reader of the pipe has gone, which is then a stop request that this thread
 // takes. On POSIX the held SIGPIPE that the write raised goes to the writing
-// thread alone, so waitForStopRequest never sees it. False when the stop
-// requests are not held or the write failed for another reason.
+// thread alone, so waitForStopRequest never sees it. False when this thread
+// does not hold SIGPIPE (holdStopRequests was not called, or the program was
+// started with it ignored) or the write failed for another reason.
 bool takeOwnBrokenPipe();
 
 // Gives each of standard input, output and error that the program was

@@ -88,6 +88,24 @@ TEST_F(CliTest, NoToolOutlivesTheProgramEvenWhenItIsKilled)
     EXPECT_TRUE(waitUntil([&] { return processesNaming(m_maps).empty(); })) << "a tool still runs";
 }
 
+// A run through wine first waits for wine to start; that start is the run's
+// work too.
+TEST_F(CliTest, AWineStartThatNeverEndsDiesWithTheProgram)
+{
+    m_temp.file("UnrealTournament/System/ucc.exe", "MZ");
+    const std::string bin = m_temp.dir("bin");
+    m_temp.file("bin/wine", "#!/bin/sh\ntouch \"$0.started\"\nwhile :; do sleep 1; done\n");
+    fs::permissions(bin + "wine", fs::perms::owner_all);
+    m_environment["PATH"] = bin + ":/usr/bin:/bin";
+    m_environment["LC_ALL"] = "C.UTF-8";
+    package("Maps/a.unr");
+    auto process = start({"--game", m_game, m_maps});
+    ASSERT_TRUE(waitUntil([&] { return platform::isFile(bin + "wine.started"); }));
+    process->signal(SIGKILL);
+    EXPECT_EQ(process->wait(), 1000 + SIGKILL);
+    EXPECT_TRUE(waitUntil([&] { return processesNaming(bin).empty(); })) << "wine's start still runs";
+}
+
 // ---- What a redirect holds ------------------------------------------------------
 
 TEST_F(CliTest, PruneRemovesTheUzOfNoFileOfTheRunAndADryRunOnlyTells)
